@@ -1,0 +1,122 @@
+// nd_range figures: a work-group reduction against an OpenMP reduction, an nd_range kernel with
+// no barrier against the same parallel_for(range), and the cost of one barrier per work-item.
+#include <omp.h>
+
+#include <sycl/sycl.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+using clk = std::chrono::steady_clock;
+
+template <typename F>
+double best_of(int reps, F&& f) {  // seconds
+  double best = 1e30;
+  for (int r = 0; r < reps; ++r) {
+    auto t0 = clk::now();
+    f();
+    best = std::min(best, std::chrono::duration<double>(clk::now() - t0).count());
+  }
+  return best;
+}
+
+constexpr std::size_t wg = 256;
+
+// Each work-item sums 32 elements strided by the group size, then the group combines its partial
+// sums in local memory with a barrier per step; one atomic add per group gives the total.
+double group_reduce(sycl::queue& q, const double* x, std::size_t n, double* total) {
+  constexpr std::size_t per_item = 32;
+  *total = 0.0;
+  q.submit([&](sycl::handler& h) {
+     sycl::local_accessor<double, 1> part(sycl::range<1>(wg), h);
+     h.parallel_for(sycl::nd_range<1>(n / per_item, wg), [=](sycl::nd_item<1> it) {
+       const std::size_t l = it.get_local_id(0);
+       const double* base = x + it.get_group(0) * wg * per_item + l;
+       double s = 0.0;
+       for (std::size_t k = 0; k < per_item; ++k) s += base[k * wg];
+       part[l] = s;
+       for (std::size_t step = wg / 2; step > 0; step /= 2) {
+         sycl::group_barrier(it.get_group());
+         if (l < step) part[l] += part[l + step];
+       }
+       if (l == 0)
+         sycl::atomic_ref<double, sycl::memory_order::relaxed, sycl::memory_scope::device>(*total).fetch_add(part[0]);
+     });
+   }).wait_and_throw();
+  return *total;
+}
+
+}  // namespace
+
+int main() {
+  sycl::queue q{sycl::gpu_selector_v};
+  const int threads = omp_get_max_threads();
+  constexpr std::size_t n = std::size_t(1) << 26;
+  double* x = sycl::malloc_shared<double>(n, q);
+  double* y = sycl::malloc_shared<double>(n, q);
+  double* z = sycl::malloc_shared<double>(n, q);
+  double* total = sycl::malloc_shared<double>(1, q);
+#pragma omp parallel for
+  for (std::size_t i = 0; i < n; ++i) {
+    x[i] = double(i % 1000) * 0.5;
+    y[i] = 1.0;
+    z[i] = 2.0;
+  }
+
+  // 1. Work-group reduction against OpenMP.
+  double omp_sum = 0.0;
+  const double t_omp = best_of(7, [&] {
+    double s = 0.0;
+#pragma omp parallel for reduction(+ : s)
+    for (std::size_t i = 0; i < n; ++i) s += x[i];
+    omp_sum = s;
+  });
+  double nd_sum = 0.0;
+  const double t_red = best_of(7, [&] { nd_sum = group_reduce(q, x, n, total); });
+  std::printf("reduction of 2^26 doubles: nd_range %.2f ms, OpenMP %.2f ms, ratio %.2f (target < 3), |diff| %.3g\n",
+              t_red * 1e3, t_omp * 1e3, t_red / t_omp, std::fabs(nd_sum - omp_sum) / omp_sum);
+
+  // 2. No-barrier nd_range against parallel_for(range): a triad.
+  const double s = 3.0;
+  const double t_range = best_of(7, [&] {
+    q.parallel_for(sycl::range<1>(n), [=](sycl::id<1> i) { x[i] = y[i] + s * z[i]; }).wait();
+  });
+  const double t_nd = best_of(7, [&] {
+    q.parallel_for(sycl::nd_range<1>(n, wg), [=](sycl::nd_item<1> it) {
+       const std::size_t i = it.get_global_id(0);
+       x[i] = y[i] + s * z[i];
+     }).wait();
+  });
+  std::printf("triad over 2^26 doubles: nd_range %.2f ms, range %.2f ms, ratio %.2f (target < 1.5)\n", t_nd * 1e3,
+              t_range * 1e3, t_nd / t_range);
+
+  // 3. Barrier cost: groups of 256 items crossing many barriers, against the same kernel without
+  // them; the difference per barrier and work-item, in thread time.
+  constexpr int barriers = 200;
+  const std::size_t groups = 64 * std::size_t(threads);
+  const std::size_t items = groups * wg;
+  auto run = [&](bool with_barrier) {
+    q.parallel_for(sycl::nd_range<1>(items, wg), [=](sycl::nd_item<1> it) {
+       double acc = 0.0;
+       for (int b = 0; b < barriers; ++b) {
+         acc += y[it.get_global_id(0) + b];
+         if (with_barrier) sycl::group_barrier(it.get_group());
+       }
+       z[it.get_global_id(0)] = acc;
+     }).wait();
+  };
+  const double t_with = best_of(5, [&] { run(true); });
+  const double t_without = best_of(5, [&] { run(false); });
+  const double ns = (t_with - t_without) * 1e9 * sycl::detail::worker_count() / (double(items) * barriers);
+  std::printf("barrier: %.1f ns per work-item and barrier (target < 30; %zu workers)\n", ns,
+              sycl::detail::worker_count());
+
+  sycl::free(x, q);
+  sycl::free(y, q);
+  sycl::free(z, q);
+  sycl::free(total, q);
+}

@@ -1,0 +1,184 @@
+// Level-set (wavefront) analysis of a sparse triangle for the triangular solves.
+//
+// A plan holds the strict part of the effective triangle op(T) (T itself for op 10, its transpose
+// for op 11/12) as a CSR in level order: rows of one level depend only on rows of earlier levels,
+// so a level is solved in parallel and levels follow each other behind a barrier. The plan keeps
+// positions into the caller's value array, never values, so that later value changes are seen.
+// Consecutive narrow levels form one serial stage run by a single thread; when the parallel
+// schedule would not beat a sequential solve the plan says so and the solves stay sequential.
+#pragma once
+
+#include "rows.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace quor::cpu {
+
+struct plan_stage {
+  int64_t begin, end;  // level-order row range
+  bool parallel;
+};
+
+// The plan of one triangle and direction (a handle's solve slot).
+template <class I> struct tri_plan : Derived {
+  int64_t n = 0, levels = 0;
+  bool dup_diag = false;        // a row holds its diagonal twice: the plan is not used
+  bool worth_parallel = false;  // the staged schedule beats a sequential solve
+  owned<I> row;                 // level-order index -> row
+  owned<I> ptr;                 // n + 1, strict entries of each level-order row
+  owned<I> col;                 // zero-based column of each strict entry
+  owned<I> pos;                 // its position in the caller's value array
+  owned<I> dpos;                // level order: position of the diagonal, -1 when absent
+  std::vector<plan_stage> stages;
+
+  // Work of level-order rows [0, p): strict entries plus one per row; monotone in p.
+  int64_t work(int64_t p) const { return int64_t(ptr[p]) + p; }
+};
+
+// Tuning of the stage schedule, in units of "one strict entry or one row".
+struct plan_tuning {
+  int64_t barrier_cost = 3000;  // one barrier of the whole team
+  int64_t min_level_work = 6000;
+  double min_gain = 1.15;       // the parallel schedule must be this much faster
+};
+
+// Builds the plan of op(T) where T is the lower (lower == true) or upper triangle of the matrix
+// of R (square part); transpose selects op 11/12. O(nnz + n), sequential. nt: the team size to
+// plan for. Null when memory runs out.
+template <class T, class I>
+serv_ptr<tri_plan<I>> build_plan(const Rows<T, I>& R, bool lower, bool transpose, int nt,
+                                 const plan_tuning& tune = {}) {
+  auto P = serv_new<tri_plan<I>>();
+  if (!P) return nullptr;
+  const int64_t n = std::min(R.n, R.ncols);
+  P->n = n;
+  // op(T) is lower exactly when T is lower and not transposed or upper and transposed. An entry
+  // (r, c) of T is (c, r) of T^T.
+  const bool eff_lower = lower != transpose;
+  auto keep = [&](int64_t r, int64_t c) { return c >= 0 && c < n && (lower ? c < r : c > r); };
+  auto each = [&](auto&& f) {
+    for (int64_t r = 0; r < n; ++r)
+      for (int64_t k = row_begin(R, r), e = row_end(R, r); k < e; ++k)
+        f(r, int64_t(R.idx[k]) - R.ibase, R.perm ? int64_t(R.perm[k]) : k);
+  };
+  std::vector<I> cnt(size_t(n) + 1, 0), dnat(size_t(n), I(-1));
+  each([&](int64_t r, int64_t c, int64_t p) {
+    if (r == c) {
+      if (dnat[r] >= 0) P->dup_diag = true;
+      dnat[r] = I(p);
+    } else if (keep(r, c)) {
+      ++cnt[(transpose ? c : r) + 1];
+    }
+  });
+  if (P->dup_diag) return P;
+  for (int64_t i = 0; i < n; ++i) cnt[i + 1] += cnt[i];
+  const int64_t m = cnt[n];
+  std::vector<I> ncol(static_cast<size_t>(m)), npos(static_cast<size_t>(m));
+  {
+    std::vector<I> fill(cnt.begin(), cnt.end() - 1);
+    each([&](int64_t r, int64_t c, int64_t p) {
+      if (r == c || !keep(r, c)) return;
+      const int64_t k = fill[transpose ? c : r]++;
+      ncol[k] = I(transpose ? r : c);
+      npos[k] = I(p);
+    });
+  }
+  // Levels: a row's level is one more than the deepest row it reads.
+  std::vector<I> lev(static_cast<size_t>(n), I(0));
+  int64_t depth = 0;
+  auto level_of = [&](int64_t i) {
+    I l = 0;
+    for (I k = cnt[i]; k < cnt[i + 1]; ++k) l = std::max<I>(l, lev[ncol[k]] + 1);
+    lev[i] = l;
+    depth = std::max<int64_t>(depth, l + 1);
+  };
+  if (eff_lower)
+    for (int64_t i = 0; i < n; ++i) level_of(i);
+  else
+    for (int64_t i = n; i-- > 0;) level_of(i);
+  P->levels = depth;
+  std::vector<int64_t> lptr(size_t(depth) + 1, 0);
+  for (int64_t i = 0; i < n; ++i) ++lptr[lev[i] + 1];
+  for (int64_t l = 0; l < depth; ++l) lptr[l + 1] += lptr[l];
+  P->row = alloc_array<I>(n);
+  P->ptr = alloc_array<I>(n + 1);
+  P->col = alloc_array<I>(m);
+  P->pos = alloc_array<I>(m);
+  P->dpos = alloc_array<I>(n);
+  if (!P->row || !P->ptr || !P->col || !P->pos || !P->dpos) return nullptr;
+  {
+    // Within a level keep the order of the solve direction (locality).
+    std::vector<int64_t> at(lptr.begin(), lptr.end() - 1);
+    if (eff_lower)
+      for (int64_t i = 0; i < n; ++i) P->row[at[lev[i]]++] = I(i);
+    else
+      for (int64_t i = n; i-- > 0;) P->row[at[lev[i]]++] = I(i);
+  }
+  P->ptr[0] = 0;
+  for (int64_t q = 0; q < n; ++q) {
+    const I i = P->row[q];
+    I k = P->ptr[q];
+    for (I s = cnt[i]; s < cnt[i + 1]; ++s, ++k) {
+      P->col[k] = ncol[s];
+      P->pos[k] = npos[s];
+    }
+    P->ptr[q + 1] = k;
+    P->dpos[q] = dnat[i];
+  }
+  // Stages: a level with enough work to share runs in parallel; runs of narrow levels run on one
+  // thread. The schedule is kept only when its estimated time clearly beats the sequential one.
+  const int64_t total = P->work(n);
+  int64_t est = 0;
+  for (int64_t l = 0; l < depth; ++l) {
+    const int64_t b = lptr[l], e = lptr[l + 1];
+    const int64_t w = P->work(e) - P->work(b);
+    const bool par = nt > 1 && w >= tune.min_level_work && (e - b) >= 2 * nt;
+    if (!par && !P->stages.empty() && !P->stages.back().parallel) {
+      P->stages.back().end = e;
+      est += w;
+      continue;
+    }
+    P->stages.push_back({b, e, par});
+    est += (par ? w / nt : w) + tune.barrier_cost;
+  }
+  P->worth_parallel = nt > 1 && double(est) * tune.min_gain < double(total);
+  return P;
+}
+
+// Splits the level-order rows [b, e) into nt parts of about equal work; part t is returned.
+template <class I>
+inline void split_by_work(const tri_plan<I>& P, int64_t b, int64_t e, int nt, int t, int64_t& pb,
+                          int64_t& pe) {
+  const int64_t w0 = P.work(b), w = P.work(e) - w0;
+  auto find = [&](int part) -> int64_t {
+    if (part <= 0) return b;
+    if (part >= nt) return e;
+    const int64_t target = w0 + w * part / nt;
+    int64_t lo = b, hi = e;  // first p with work(p) >= target
+    while (lo < hi) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      if (P.work(mid) < target) lo = mid + 1; else hi = mid;
+    }
+    return lo;
+  };
+  pb = find(t);
+  pe = find(t + 1);
+}
+
+// Index of a handle's solve slot for a triangle and an operation.
+inline int solve_slot(bool lower, int op) { return (lower ? 0 : 2) + (op == cpu_op_non_transpose ? 0 : 1); }
+
+// Builds (once) the plan that optimize prepares for a solve hint (set_sv_hint, set_sm_hint); ok
+// also when the solves will stay sequential. Defined in levels.cpp; called by optimize.
+sparse_status_t prepare_solve(sparse_matrix& A, const Hint& h);
+
+// C = alpha * inv(op(T)) * B, with all argument checks: layout 0 is one vector (trsv; columns,
+// ldb and ldc are not read), else cpu_layout_*. Defined in levels.cpp for every T and I.
+inline constexpr int layout_vector = 0;
+template <class T, class I>
+sparse_status_t solve_handle(int op, T alpha, sparse_matrix* A, cpu_matrix_descr descr, int layout,
+                             const T* B, int64_t columns, int64_t ldb, T* C, int64_t ldc);
+
+}  // namespace quor::cpu

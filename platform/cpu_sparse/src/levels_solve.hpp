@@ -1,0 +1,278 @@
+// Triangular solves Y = alpha * inv(op(T)) * B over a row view, for one vector (trsv) or a dense
+// block of right-hand sides in either layout (trsm).
+//
+// Three schedules: the level-set plan run by a thread team (levels.hpp); a sequential solve on the
+// rows (forward or backward for op 10, column-oriented scatter for op 11/12); and, for many
+// right-hand sides without a parallel plan, that sequential solve on disjoint blocks of columns,
+// one block per thread.
+#pragma once
+
+#include "levels.hpp"
+
+#include <algorithm>
+#include <omp.h>
+
+namespace quor::cpu {
+
+// vec: one vector (ld unused); row: element (i, c) at i * ld + c; col: at c * ld + i.
+enum class dlayout { vec, row, col };
+
+template <class T> struct dense_rhs {
+  const T* b;
+  T* y;
+  int64_t ldb, ldy, ncols;
+};
+
+template <dlayout L> inline int64_t at(int64_t i, int64_t c, int64_t ld) {
+  if constexpr (L == dlayout::vec) return i;
+  else if constexpr (L == dlayout::row) return i * ld + c;
+  else return c * ld + i;
+}
+
+inline constexpr int64_t col_block = 32;  // right-hand sides of one row kept in registers/L1
+
+// 1 / d, noting a zero (or missing) diagonal in bad.
+template <class T> inline T diag_inv(T d, bool& bad) {
+  bad |= d == T(0);
+  return T(1) / d;
+}
+
+// One row of the plan, columns [c0, c1).
+template <bool Conj, bool Unit, dlayout L, class T, class I>
+inline void plan_row(const tri_plan<I>& P, const T* val, int64_t q, T alpha, const dense_rhs<T>& D,
+                     int64_t c0, int64_t c1, bool& bad) {
+  const int64_t i = P.row[q];
+  T dinv(1);
+  if constexpr (!Unit) {
+    const I dp = P.dpos[q];
+    dinv = diag_inv(dp >= 0 ? conj_if(val[dp], Conj) : T(0), bad);
+  }
+  const I kb = P.ptr[q], ke = P.ptr[q + 1];
+  const I* col = P.col.get();
+  const I* pos = P.pos.get();
+  if constexpr (L == dlayout::vec) {
+    T s = alpha * D.b[i];
+    for (I k = kb; k < ke; ++k) s -= conj_if(val[pos[k]], Conj) * D.y[col[k]];
+    if constexpr (!Unit) s *= dinv;
+    D.y[i] = s;
+  } else if constexpr (L == dlayout::row) {
+    for (int64_t cb = c0; cb < c1; cb += col_block) {
+      const int64_t w = std::min(col_block, c1 - cb);
+      T acc[col_block];
+      const T* bi = D.b + i * D.ldb + cb;
+      for (int64_t c = 0; c < w; ++c) acc[c] = alpha * bi[c];
+      for (I k = kb; k < ke; ++k) {
+        const T a = conj_if(val[pos[k]], Conj);
+        const T* yj = D.y + int64_t(col[k]) * D.ldy + cb;
+        for (int64_t c = 0; c < w; ++c) acc[c] -= a * yj[c];
+      }
+      T* yi = D.y + i * D.ldy + cb;
+      for (int64_t c = 0; c < w; ++c) yi[c] = Unit ? acc[c] : acc[c] * dinv;
+    }
+  } else {
+    for (int64_t c = c0; c < c1; ++c) {
+      const T* yc = D.y + c * D.ldy;
+      T s = alpha * D.b[c * D.ldb + i];
+      for (I k = kb; k < ke; ++k) s -= conj_if(val[pos[k]], Conj) * yc[col[k]];
+      if constexpr (!Unit) s *= dinv;
+      D.y[c * D.ldy + i] = s;
+    }
+  }
+}
+
+// The plan on a team: parallel stages split by work, serial stages on thread 0. Returns false when
+// a diagonal entry is missing or zero.
+template <bool Conj, bool Unit, dlayout L, class T, class I>
+bool run_plan(const tri_plan<I>& P, const T* val, T alpha, const dense_rhs<T>& D, int nt) {
+  int bad = 0;
+#pragma omp parallel num_threads(nt) reduction(| : bad)
+  {
+    const int t = omp_get_thread_num(), team = omp_get_num_threads();
+    bool b = false;
+    for (const plan_stage& s : P.stages) {
+      if (s.parallel) {
+        int64_t pb, pe;
+        split_by_work(P, s.begin, s.end, team, t, pb, pe);
+        for (int64_t q = pb; q < pe; ++q) plan_row<Conj, Unit, L>(P, val, q, alpha, D, 0, D.ncols, b);
+      } else if (t == 0) {
+        for (int64_t q = s.begin; q < s.end; ++q) plan_row<Conj, Unit, L>(P, val, q, alpha, D, 0, D.ncols, b);
+      }
+#pragma omp barrier
+    }
+    bad |= int(b);
+  }
+  return !bad;
+}
+
+// Value of the entry at view position k.
+template <class T, class I> inline T at_pos(const Rows<T, I>& R, int64_t k) {
+  return R.val[R.perm ? int64_t(R.perm[k]) : k];
+}
+
+// Sequential op-10 solve, columns [c0, c1). Rows run forward for a lower triangle and backward
+// for an upper one; entries of the other triangle are skipped, repeated diagonal entries summed.
+template <bool Unit, dlayout L, class T, class I>
+void direct_rows(const Rows<T, I>& R, bool lower, T alpha, const dense_rhs<T>& D, int64_t c0,
+                 int64_t c1, bool& bad) {
+  const int64_t n = R.n;
+  const I* ci = R.idx;
+  const int64_t ib = R.ibase;
+  for (int64_t s = 0; s < n; ++s) {
+    const int64_t i = lower ? s : n - 1 - s;
+    const int64_t pb = row_begin(R, i), pe = row_end(R, i);
+    if constexpr (L == dlayout::vec) {
+      T acc = alpha * D.b[i], d(0);
+      for (int64_t p = pb; p < pe; ++p) {
+        const int64_t j = ci[p] - ib;
+        if (lower ? j < i : j > i) acc -= at_pos(R, p) * D.y[j];
+        else if (!Unit && j == i) d += at_pos(R, p);
+      }
+      if constexpr (!Unit) acc *= diag_inv(d, bad);
+      D.y[i] = acc;
+    } else if constexpr (L == dlayout::row) {
+      for (int64_t cb = c0; cb < c1; cb += col_block) {
+        const int64_t w = std::min(col_block, c1 - cb);
+        T acc[col_block], d(0);
+        const T* bi = D.b + i * D.ldb + cb;
+        for (int64_t c = 0; c < w; ++c) acc[c] = alpha * bi[c];
+        for (int64_t p = pb; p < pe; ++p) {
+          const int64_t j = ci[p] - ib;
+          if (lower ? j < i : j > i) {
+            const T a = at_pos(R, p);
+            const T* yj = D.y + j * D.ldy + cb;
+            for (int64_t c = 0; c < w; ++c) acc[c] -= a * yj[c];
+          } else if (!Unit && j == i) {
+            d += at_pos(R, p);
+          }
+        }
+        const T dinv = Unit ? T(1) : diag_inv(d, bad);
+        T* yi = D.y + i * D.ldy + cb;
+        for (int64_t c = 0; c < w; ++c) yi[c] = Unit ? acc[c] : acc[c] * dinv;
+      }
+    } else {
+      for (int64_t c = c0; c < c1; ++c) {
+        const T* yc = D.y + c * D.ldy;
+        T acc = alpha * D.b[c * D.ldb + i], d(0);
+        for (int64_t p = pb; p < pe; ++p) {
+          const int64_t j = ci[p] - ib;
+          if (lower ? j < i : j > i) acc -= at_pos(R, p) * yc[j];
+          else if (!Unit && j == i) d += at_pos(R, p);
+        }
+        if constexpr (!Unit) acc *= diag_inv(d, bad);
+        D.y[c * D.ldy + i] = acc;
+      }
+    }
+  }
+}
+
+// Sequential op-11/12 solve, columns [c0, c1): row i of T is column i of op(T), so once y_i is
+// known it is scattered into the rows it feeds. Y starts as alpha * B.
+template <bool Conj, bool Unit, dlayout L, class T, class I>
+void direct_scatter(const Rows<T, I>& R, bool lower, T alpha, const dense_rhs<T>& D, int64_t c0,
+                    int64_t c1, bool& bad) {
+  const int64_t n = R.n;
+  const I* ci = R.idx;
+  const int64_t ib = R.ibase;
+  for (int64_t i = 0; i < n; ++i)
+    for (int64_t c = c0; c < c1; ++c) D.y[at<L>(i, c, D.ldy)] = alpha * D.b[at<L>(i, c, D.ldb)];
+  for (int64_t s = 0; s < n; ++s) {
+    // op(T) is upper for a lower T: solve backward; forward for an upper T.
+    const int64_t i = lower ? n - 1 - s : s;
+    const int64_t pb = row_begin(R, i), pe = row_end(R, i);
+    if constexpr (!Unit) {
+      T d(0);
+      for (int64_t p = pb; p < pe; ++p)
+        if (ci[p] - ib == i) d += conj_if(at_pos(R, p), Conj);
+      const T dinv = diag_inv(d, bad);
+      for (int64_t c = c0; c < c1; ++c) D.y[at<L>(i, c, D.ldy)] *= dinv;
+    }
+    for (int64_t p = pb; p < pe; ++p) {
+      const int64_t j = ci[p] - ib;
+      if (lower ? j < i : j > i) {
+        const T a = conj_if(at_pos(R, p), Conj);
+        if constexpr (L == dlayout::row) {
+          const T* yi = D.y + i * D.ldy;
+          T* yj = D.y + j * D.ldy;
+          for (int64_t c = c0; c < c1; ++c) yj[c] -= a * yi[c];
+        } else {
+          for (int64_t c = c0; c < c1; ++c) D.y[at<L>(j, c, D.ldy)] -= a * D.y[at<L>(i, c, D.ldy)];
+        }
+      }
+    }
+  }
+}
+
+// Everything a solve needs.
+template <class T, class I> struct solve_request {
+  Rows<T, I> rows;                    // the handle's rows (square: n x n)
+  int op = cpu_op_non_transpose;
+  bool lower = true, unit = false;
+  T alpha = T(1);
+  dlayout layout = dlayout::vec;
+  dense_rhs<T> rhs{};
+  const tri_plan<I>* plan = nullptr;  // the matching plan from optimize, if any
+  int nt = 1;                         // threads this call may use
+};
+
+// Below this much work (entries times right-hand sides) a team costs more than it saves.
+inline constexpr int64_t min_parallel_work = int64_t(1) << 15;
+
+template <bool Conj, bool Unit, dlayout L, class T, class I>
+bool tri_solve_t(const solve_request<T, I>& r) {
+  const dense_rhs<T>& D = r.rhs;
+  const bool transpose = r.op != cpu_op_non_transpose;
+  const tri_plan<I>* P = r.plan && !r.plan->dup_diag ? r.plan : nullptr;
+  if (P && r.nt > 1 && P->worth_parallel) return run_plan<Conj, Unit, L>(*P, r.rows.val, r.alpha, D, r.nt);
+
+  // Sequential over a block of columns. The plan's gather beats the scatter for op 11/12.
+  auto seq = [&](int64_t c0, int64_t c1, bool& bad) {
+    if (P && transpose) {
+      for (int64_t q = 0; q < P->n; ++q) plan_row<Conj, Unit, L>(*P, r.rows.val, q, r.alpha, D, c0, c1, bad);
+    } else if (!transpose) {
+      direct_rows<Unit, L>(r.rows, r.lower, r.alpha, D, c0, c1, bad);
+    } else {
+      direct_scatter<Conj, Unit, L>(r.rows, r.lower, r.alpha, D, c0, c1, bad);
+    }
+  };
+  const int64_t nc = D.ncols;
+  const int64_t work = (r.rows.n + r.rows.nnz) * nc;
+  const int nt = int(std::min<int64_t>(r.nt, nc));
+  if (L == dlayout::vec || nt <= 1 || work < min_parallel_work) {
+    bool bad = false;
+    seq(0, nc, bad);
+    return !bad;
+  }
+  int bad = 0;
+#pragma omp parallel num_threads(nt) reduction(| : bad)
+  {
+    const int t = omp_get_thread_num(), team = omp_get_num_threads();
+    // Whole col_block groups per thread keep the row-major inner loops full.
+    const int64_t groups = (nc + col_block - 1) / col_block;
+    const bool by_group = L == dlayout::row && groups >= team;
+    const int64_t units = by_group ? groups : nc, unit = by_group ? col_block : 1;
+    const int64_t c0 = std::min(nc, units * t / team * unit);
+    const int64_t c1 = std::min(nc, units * (t + 1) / team * unit);
+    bool b = false;
+    if (c0 < c1) seq(c0, c1, b);
+    bad |= int(b);
+  }
+  return !bad;
+}
+
+// Y = alpha * inv(op(T)) * B. Returns false when a non-unit diagonal entry is missing or zero
+// (Y then holds infinities or NaNs in the rows that depend on it).
+template <class T, class I> bool tri_solve(const solve_request<T, I>& r) {
+  if (r.rows.n == 0 || r.rhs.ncols == 0) return true;
+  auto by_layout = [&]<bool C, bool U>() {
+    switch (r.layout) {
+      case dlayout::vec: return tri_solve_t<C, U, dlayout::vec>(r);
+      case dlayout::row: return tri_solve_t<C, U, dlayout::row>(r);
+      default: return tri_solve_t<C, U, dlayout::col>(r);
+    }
+  };
+  if (r.op == cpu_op_conjugate_transpose && is_complex_v<T>)
+    return r.unit ? by_layout.template operator()<true, true>() : by_layout.template operator()<true, false>();
+  return r.unit ? by_layout.template operator()<false, true>() : by_layout.template operator()<false, false>();
+}
+
+}  // namespace quor::cpu

@@ -1,0 +1,78 @@
+// mm: C = alpha * op(M) * B + beta * C for dense B and C in either layout.
+#include "spmm.hpp"
+
+namespace quor::cpu {
+namespace {
+
+// In order: handle, op, layout, columns, descriptor, arrays, leading dimensions.
+template <class T, class I>
+sparse_status_t check_mm(const sparse_matrix* A, int op, cpu_matrix_descr descr, int layout,
+                         const T* B, int64_t columns, int64_t ldb, const T* C, int64_t ldc) {
+  if (sparse_status_t s = check_handle<T, I>(A); s != ok) return s;
+  if (!valid_op(op) || !valid_layout(layout) || columns < 0) return invalid_value;
+  if (sparse_status_t s = check_descr(descr); s != ok) return s;
+  const int64_t brows = op_cols(*A, op), crows = op_rows(*A, op);
+  if ((!B && brows * columns > 0) || (!C && crows * columns > 0)) return not_initialized;
+  if (!ld_ok(layout, brows, columns, ldb) || !ld_ok(layout, crows, columns, ldc))
+    return invalid_value;
+  return ok;
+}
+
+template <class T, class I>
+sparse_status_t mm(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr, int layout,
+                   const T* Bp, int64_t ncol, int64_t ldb, T beta, T* Cp, int64_t ldc) {
+  const Dense<const T> B = dense(Bp, layout, ldb);
+  const Dense<T> C = dense(Cp, layout, ldc);
+  const int64_t m = op_rows(A, op);
+  if (ncol == 0 || m == 0) return ok;
+  if (alpha == T(0) || A.rows == 0 || A.cols == 0) {
+    for (int64_t c = 0; c < ncol; ++c)
+      for (int64_t r = 0; r < m; ++r) C.at(r, c) = beta == T(0) ? T(0) : beta * C.at(r, c);
+    return ok;
+  }
+  Team team;
+  const Filter f = filter_of(descr);
+  const int nt = team.threads_for((A.nnz + A.rows) * ncol);
+  Rows<T, I> R;
+  if (sparse_status_t s = rows_of(A, R); s != ok) return s;
+  if (op == cpu_op_non_transpose) {
+    gather_mm(R, alpha, B, ncol, beta, C, f, false, nt);
+    return ok;
+  }
+  const bool conj = op == cpu_op_conjugate_transpose;
+  if (nt > 1) {
+    const ScatterPlan* P = scatter_plan_of<I>(A);
+    if (P && P->narrow) {
+      owned<T> buf = alloc_array<T>(P->total * ncol);
+      if (buf) {
+        scatter_mm(R, *P, buf.get(), alpha, B, ncol, beta, C, f, conj, nt);
+        return ok;
+      }
+    }
+    Rows<T, I> Tr;
+    if (transposed_of(A, Tr) == ok) {
+      gather_mm(Tr, alpha, B, ncol, beta, C, f.flipped(), conj, nt);
+      return ok;
+    }
+  }
+  scatter_mm_direct(R, alpha, B, ncol, beta, C, f, conj);
+  return ok;
+}
+
+}  // namespace
+}  // namespace quor::cpu
+
+using namespace quor::cpu;
+
+#define QS_MM(t, T, i, I)                                                                        \
+  extern "C" sparse_status_t quor_sparse_##t##_mm_##i(int op, T alpha, sparse_matrix* A,         \
+      cpu_matrix_descr descr, int layout, const T* B, I columns, I ldb, T beta, T* C, I ldc) {   \
+    QS_ENTER("quor_sparse_" #t "_mm_" #i, op, A, descr, layout, B, columns, ldb, C, ldc);        \
+    return guarded([&] {                                                                         \
+      if (sparse_status_t s = check_mm<T, I>(A, op, descr, layout, B, columns, ldb, C, ldc);     \
+          s != ok)                                                                               \
+        return s;                                                                                \
+      return mm<T, I>(op, alpha, *A, descr, layout, B, columns, ldb, beta, C, ldc);              \
+    });                                                                                          \
+  }
+QS_FOR_ALL(QS_MM)

@@ -1,0 +1,110 @@
+// Row-ordered views of a handle for the product kernels, and the structures derived for them:
+// rows of COO data, the transposed structure, the nnz-balanced row partition and the scatter plan.
+#pragma once
+
+#include "handle.hpp"
+
+namespace quor::cpu {
+
+// Row i holds the positions [start[i] - pbase, end[i] - pbase); position k has the column
+// idx[k] - ibase and the value val[perm ? perm[k] : k]. Values are always the caller's array, so
+// that a change of the caller's values is seen; only structure is ever derived.
+template <class T, class I>
+struct Rows {
+  int64_t n = 0, ncols = 0;
+  const I* start = nullptr;
+  const I* end = nullptr;
+  int pbase = 0;
+  const I* idx = nullptr;
+  int ibase = 0;
+  const T* val = nullptr;
+  const I* perm = nullptr;
+  int64_t nnz = 0;
+};
+
+// COO entries in row order: ptr (n + 1, zero-based); idx and perm null when the caller's entries
+// are already in row order, else the columns in row order and their positions in the caller's
+// arrays.
+template <class I>
+struct RowView : Derived {
+  int64_t n = 0;
+  owned<I> ptr, idx, perm;
+};
+
+// The transposed structure (zero-based): row j of it lists the entries of column j of the matrix,
+// in increasing row order; perm gives each entry's position in the caller's value array.
+template <class I>
+struct Transposed : Derived {
+  owned<I> ptr, idx, perm;
+};
+
+// Chunks of consecutive rows with about equal non-zeros, and the column range [lo, hi) that each
+// chunk touches. Buffers of an op 11/12 product by scattering: chunk c owns off[c]..off[c+1).
+struct ScatterPlan : Derived {
+  int chunks = 0;
+  owned<int64_t> split, lo, hi, off;  // split and off: chunks + 1
+  int64_t total = 0;                  // sum of the ranges
+  bool narrow = false;                // the ranges overlap little: scattering is worth it
+};
+
+// The view of the rows of A (CSR directly, COO through its row view, built on first use).
+template <class T, class I>
+sparse_status_t rows_of(sparse_matrix& A, Rows<T, I>& out);
+// The rows of the transposed matrix; built on first use. The values are still A's.
+template <class T, class I>
+sparse_status_t transposed_of(sparse_matrix& A, Rows<T, I>& out);
+// The scatter plan of A, built on first use; null on allocation failure.
+template <class I>
+const ScatterPlan* scatter_plan_of(sparse_matrix& A);
+
+// Splits rows [0, n) into `parts` ranges of about equal non-zeros: split[0..parts].
+template <class T, class I>
+void split_rows(const Rows<T, I>& R, int parts, int64_t* split);
+
+// Tells a view's position and column apart from its base.
+template <class T, class I>
+inline int64_t row_begin(const Rows<T, I>& R, int64_t i) { return int64_t(R.start[i]) - R.pbase; }
+template <class T, class I>
+inline int64_t row_end(const Rows<T, I>& R, int64_t i) { return int64_t(R.end[i]) - R.pbase; }
+
+}  // namespace quor::cpu
+
+namespace quor::cpu {
+
+// Which entries of a row a product uses: all, or a triangle (with or without the stored diagonal;
+// a unit diagonal is then added by the caller of the kernel).
+enum class Tri : uint8_t { none, lower, upper };
+
+struct Filter {
+  Tri tri = Tri::none;
+  bool unit = false;
+  // keeps entry (i, j)
+  bool keep(int64_t i, int64_t j) const {
+    const int64_t d = unit ? 0 : 1;
+    return tri == Tri::none || (tri == Tri::lower ? j < i + d : j > i - d);
+  }
+  // the same filter on the transposed matrix
+  Filter flipped() const {
+    return {tri == Tri::lower ? Tri::upper : tri == Tri::upper ? Tri::lower : Tri::none, unit};
+  }
+};
+
+inline Filter filter_of(cpu_matrix_descr d) {
+  if (d.type != cpu_matrix_triangular) return {};
+  return {d.mode == cpu_fill_lower ? Tri::lower : Tri::upper, d.diag == cpu_diag_unit};
+}
+
+// out[i] = beta * out[i] for i < n, or 0 when beta is 0 (NaN in out does not survive).
+template <class T>
+void scale(T* out, int64_t n, T beta) {
+  if (beta == T(0)) {
+    for (int64_t i = 0; i < n; ++i) out[i] = T(0);
+  } else if (beta != T(1)) {
+    for (int64_t i = 0; i < n; ++i) out[i] *= beta;
+  }
+}
+
+// At most this many threads in one team (sizes stack arrays of partitions).
+inline constexpr int max_team = 256;
+
+}  // namespace quor::cpu

@@ -1,0 +1,135 @@
+// Sparse matrix times vector: the gather kernel over rows (op 10, and op 11/12 on the transposed
+// structure) and the scatter kernel over chunks of rows (op 11/12 without it).
+#pragma once
+
+#include "rows.hpp"
+
+#include <algorithm>
+#include <omp.h>
+
+namespace quor::cpu {
+
+// y[i] = alpha * (sum_k f(val_k) * x[col_k] + unit x[i]) + beta * y[i] for rows [r0, r1).
+// Plain: no permutation, no conjugation, every entry (the streaming fast path).
+template <class T, class I, bool Plain>
+void gather_rows(const Rows<T, I>& R, int64_t r0, int64_t r1, T alpha, const T* x, T beta, T* y,
+                 Filter f, bool conj) {
+  const I* idx = R.idx;
+  const T* val = R.val;
+  const int ib = R.ibase;
+  const bool unit = f.tri != Tri::none && f.unit;
+  for (int64_t i = r0; i < r1; ++i) {
+    const int64_t b = row_begin(R, i), e = row_end(R, i);
+    T s0{}, s1{}, s2{}, s3{};
+    if constexpr (Plain) {
+      int64_t k = b;
+      for (; k + 4 <= e; k += 4) {
+        s0 += val[k] * x[idx[k] - ib];
+        s1 += val[k + 1] * x[idx[k + 1] - ib];
+        s2 += val[k + 2] * x[idx[k + 2] - ib];
+        s3 += val[k + 3] * x[idx[k + 3] - ib];
+      }
+      for (; k < e; ++k) s0 += val[k] * x[idx[k] - ib];
+    } else {
+      for (int64_t k = b; k < e; ++k) {
+        const int64_t j = idx[k] - ib;
+        const T v = conj_if(val[R.perm ? int64_t(R.perm[k]) : k], conj);
+        if (f.keep(i, j)) s0 += v * x[j];
+      }
+    }
+    T sum = (s0 + s1) + (s2 + s3);
+    if (unit && i < R.ncols) sum += x[i];
+    y[i] = beta == T(0) ? alpha * sum : alpha * sum + beta * y[i];
+  }
+}
+
+// y = alpha * M * x + beta * y over the rows of R, partitioned by non-zeros over the team.
+template <class T, class I>
+void gather_product(const Rows<T, I>& R, T alpha, const T* x, T beta, T* y, Filter f, bool conj,
+                    int threads) {
+  const bool plain = f.tri == Tri::none && !R.perm && !conj;
+  int64_t split[max_team + 1];
+  const int nt = std::min(threads, max_team);
+  split_rows(R, nt, split);
+  auto body = [&](int t) {
+    if (plain) gather_rows<T, I, true>(R, split[t], split[t + 1], alpha, x, beta, y, f, conj);
+    else gather_rows<T, I, false>(R, split[t], split[t + 1], alpha, x, beta, y, f, conj);
+  };
+  if (nt == 1) {
+    body(0);
+    return;
+  }
+#pragma omp parallel num_threads(nt)
+  body(omp_get_thread_num());
+}
+
+// y = alpha * op(M) * x + beta * y for op 11/12 by scattering the rows of R (the matrix itself):
+// each chunk of rows adds into its own buffer over the columns it touches, then the buffers are
+// summed into y. `buf` holds plan.total elements.
+template <class T, class I>
+void scatter_product(const Rows<T, I>& R, const ScatterPlan& P, T* buf, T alpha, const T* x, T beta,
+                     T* y, Filter f, bool conj, int threads) {
+  const int nt = std::max(1, std::min(threads, P.chunks));
+  const bool plain = f.tri == Tri::none && !R.perm && !conj;
+  const int64_t m = R.ncols;  // length of y
+  const bool unit = f.tri != Tri::none && f.unit;
+#pragma omp parallel num_threads(nt)
+  {
+#pragma omp for schedule(dynamic, 1)
+    for (int c = 0; c < P.chunks; ++c) {
+      T* b = buf + P.off[c] - P.lo[c];  // b[j] for j in [lo, hi)
+      std::fill(buf + P.off[c], buf + P.off[c + 1], T(0));
+      for (int64_t i = P.split[c]; i < P.split[c + 1]; ++i) {
+        const T xi = x[i];
+        const int64_t kb = row_begin(R, i), ke = row_end(R, i);
+        if (plain) {
+          for (int64_t k = kb; k < ke; ++k) b[R.idx[k] - R.ibase] += R.val[k] * xi;
+        } else {
+          for (int64_t k = kb; k < ke; ++k) {
+            const int64_t j = R.idx[k] - R.ibase;
+            const T v = conj_if(R.val[R.perm ? int64_t(R.perm[k]) : k], conj);
+            if (f.keep(i, j)) b[j] += v * xi;
+          }
+        }
+      }
+    }
+    // implicit barrier: every buffer is complete
+    constexpr int64_t block = 1024;
+    T tmp[block];
+#pragma omp for schedule(static)
+    for (int64_t j0 = 0; j0 < m; j0 += block) {
+      const int64_t j1 = std::min(m, j0 + block);
+      std::fill(tmp, tmp + (j1 - j0), T(0));
+      for (int c = 0; c < P.chunks; ++c) {
+        const int64_t lo = std::max(j0, P.lo[c]), hi = std::min(j1, P.hi[c]);
+        const T* b = buf + P.off[c] - P.lo[c];
+        for (int64_t j = lo; j < hi; ++j) tmp[j - j0] += b[j];
+      }
+      if (unit)
+        for (int64_t j = j0; j < std::min(j1, R.n); ++j) tmp[j - j0] += x[j];
+      if (beta == T(0))
+        for (int64_t j = j0; j < j1; ++j) y[j] = alpha * tmp[j - j0];
+      else
+        for (int64_t j = j0; j < j1; ++j) y[j] = alpha * tmp[j - j0] + beta * y[j];
+    }
+  }
+}
+
+// Sequential op 11/12 product straight into y: the fallback that needs no memory.
+template <class T, class I>
+void scatter_direct(const Rows<T, I>& R, T alpha, const T* x, T beta, T* y, Filter f, bool conj) {
+  const int64_t m = R.ncols;
+  scale(y, m, beta);
+  for (int64_t i = 0; i < R.n; ++i) {
+    const T axi = alpha * x[i];
+    for (int64_t k = row_begin(R, i); k < row_end(R, i); ++k) {
+      const int64_t j = R.idx[k] - R.ibase;
+      const T v = conj_if(R.val[R.perm ? int64_t(R.perm[k]) : k], conj);
+      if (f.keep(i, j)) y[j] += v * axi;
+    }
+  }
+  if (f.tri != Tri::none && f.unit)
+    for (int64_t j = 0; j < std::min(m, R.n); ++j) y[j] += alpha * x[j];
+}
+
+}  // namespace quor::cpu

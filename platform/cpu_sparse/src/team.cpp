@@ -1,0 +1,21 @@
+// Bounded OpenMP teams: concurrent callers share the machine's threads.
+#include "handle.hpp"
+
+#include <omp.h>
+
+namespace quor::cpu {
+namespace {
+std::atomic<int> active_callers{0};
+}
+
+Team::Team() noexcept {
+  int active = active_callers.fetch_add(1, std::memory_order_relaxed) + 1;
+  int max = omp_get_max_threads();
+  n_ = max / active;
+  if (n_ < 1) n_ = 1;
+  if (omp_in_parallel()) n_ = 1;  // a caller inside a parallel region keeps to its thread
+}
+
+Team::~Team() { active_callers.fetch_sub(1, std::memory_order_relaxed); }
+
+}  // namespace quor::cpu

@@ -1,0 +1,6 @@
+#include "set_data.hpp"
+
+QS_DEFINE_DATA_SETTERS(float, std::int32_t)
+QS_DEFINE_DATA_SETTERS(double, std::int32_t)
+QS_DEFINE_DATA_SETTERS(std::complex<float>, std::int32_t)
+QS_DEFINE_DATA_SETTERS(std::complex<double>, std::int32_t)

@@ -1,0 +1,6 @@
+#pragma once
+// The sparse BLAS interface for SYCL 2020 programs: namespaces tessal::quor::sparse (matrix
+// handles and operations) and tessal::quor::gpu (native handle interop).
+#include <tessal/quor/sparse/exceptions.hpp>
+#include <tessal/quor/sparse/matrix_data.hpp>
+#include <tessal/quor/sparse/types.hpp>

@@ -1,0 +1,99 @@
+// mm against references over types, layouts, column counts, leading dimensions, ops and descriptors.
+#include "core_support.hpp"
+
+namespace qs::test {
+namespace {
+
+template <class P> class CoreMm : public ::testing::Test {};
+TYPED_TEST_SUITE(CoreMm, AllTypes);
+
+// Element (r, c) of a dense operand in `layout` with leading dimension ld.
+inline size_t at(int layout, int64_t r, int64_t c, int64_t ld) {
+  return size_t(layout == cpu_layout_row_major ? r * ld + c : r + c * ld);
+}
+
+// Runs mm for each op, layout and column count on `m` stored as `s`; the reference applies the
+// mv reference column by column. Padding beyond the leading dimension must stay untouched.
+template <class T, class I>
+void check_mm(const csr_matrix<I, T>& m, Stored<T, I>& s, const std::vector<cpu_matrix_descr>& descrs,
+              std::initializer_list<int64_t> column_counts) {
+  for (int op : {cpu_op_non_transpose, cpu_op_transpose, cpu_op_conjugate_transpose})
+    for (int layout : {cpu_layout_row_major, cpu_layout_column_major})
+      for (int64_t n : column_counts)
+        for (const cpu_matrix_descr& d : descrs)
+          for (auto [alpha, beta] : scalar_pairs<T>()) {
+            SCOPED_TRACE(::testing::Message() << "op " << op << " layout " << layout << " columns " << n << " descr "
+                                              << d.type << "/" << d.mode << "/" << d.diag << " beta " << beta);
+            const int64_t kb = op == cpu_op_non_transpose ? m.cols : m.rows;
+            const int64_t kc = op == cpu_op_non_transpose ? m.rows : m.cols;
+            const int64_t pad = 3;
+            const int64_t ldb = (layout == cpu_layout_row_major ? n : kb) + pad;
+            const int64_t ldc = (layout == cpu_layout_row_major ? n : kc) + pad;
+            const int64_t bsz = layout == cpu_layout_row_major ? kb * ldb : n * ldb;
+            const int64_t csz = layout == cpu_layout_row_major ? kc * ldc : n * ldc;
+            const std::vector<T> B = values<T>(size_t(std::max<int64_t>(bsz, 1)), 21);
+            std::vector<T> C = values<T>(size_t(std::max<int64_t>(csz, 1)), 22);
+            if (beta == T(0))
+              for (int64_t r = 0; r < kc; ++r)
+                for (int64_t c = 0; c < n; ++c) C[at(layout, r, c, ldc)] = T(std::numeric_limits<real_t<T>>::quiet_NaN());
+            std::vector<T> want = C;
+            for (int64_t c = 0; c < n; ++c) {
+              std::vector<T> x(static_cast<size_t>(kb)), y0(static_cast<size_t>(kc));
+              for (int64_t r = 0; r < kb; ++r) x[size_t(r)] = B[at(layout, r, c, ldb)];
+              for (int64_t r = 0; r < kc; ++r) y0[size_t(r)] = C[at(layout, r, c, ldc)];
+              const std::vector<T> y = reference_mv(m, op, d, alpha, x, beta, y0);
+              for (int64_t r = 0; r < kc; ++r) want[at(layout, r, c, ldc)] = y[size_t(r)];
+            }
+            ASSERT_EQ((Api<T, I>::mm)(op, alpha, s.h, d, layout, B.data(), I(n), I(ldb), beta, C.data(), I(ldc)),
+                      SPARSE_STATUS_SUCCESS);
+            expect_near_vec(C, want, tolerance<T>(kb, 4.0), "C");
+          }
+}
+
+TYPED_TEST(CoreMm, SmallMatrices) {
+  using T = typename TypeParam::T;
+  using I = typename TypeParam::I;
+  for (const auto& m : {random_csr<I, T>(19, 19, 0.25, 1), random_csr<I, T>(13, 24, 0.3, 2)})
+    for (int base : {0, 1})
+      for (Form f : {Form::csr3, Form::csr4, Form::coo_shuffled}) {
+        SCOPED_TRACE(::testing::Message() << m.rows << "x" << m.cols << " base " << base << " " << form_name(f));
+        Stored<T, I> s;
+        store(m, base, f, s);
+        check_mm(m, s, all_descrs(), {1, 3, 8, 16, 33, 70});
+      }
+}
+
+// Large enough for several threads and the scatter and transposed paths of op 11/12.
+TYPED_TEST(CoreMm, LargeMatrices) {
+  using T = typename TypeParam::T;
+  using I = typename TypeParam::I;
+  for (const auto& m : {banded<I, T>(1200, 8, 5, {.seed = 3}), random_csr<I, T>(900, 700, 0.03, 4)})
+    for (bool optimized : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << m.rows << "x" << m.cols << " optimized " << optimized);
+      Stored<T, I> s;
+      store(m, 1, Form::csr3, s);
+      if (optimized) {
+        ASSERT_EQ((Api<T, I>::set_mv_hint)(s.h, cpu_op_transpose, general(), 50), SPARSE_STATUS_SUCCESS);
+        ASSERT_EQ((Api<T, I>::optimize)(s.h), SPARSE_STATUS_SUCCESS);
+      }
+      check_mm(m, s, {general(), triangular(cpu_fill_lower, cpu_diag_unit)}, {8, 24});
+    }
+}
+
+TYPED_TEST(CoreMm, EmptyOperands) {
+  using T = typename TypeParam::T;
+  using I = typename TypeParam::I;
+  const std::pair<I, I> shapes[] = {{0, 0}, {0, 4}, {4, 0}, {5, 5}};
+  for (auto [r, c] : shapes) {
+    csr_matrix<I, T> m;
+    m.rows = r;
+    m.cols = c;
+    m.row_ptr.assign(size_t(r) + 1, 0);
+    Stored<T, I> s;
+    store(m, 0, Form::csr3, s);
+    check_mm(m, s, {general(), triangular(cpu_fill_lower, cpu_diag_unit)}, {0, 2});
+  }
+}
+
+}  // namespace
+}  // namespace qs::test
