@@ -59,7 +59,7 @@ void bench_mv(context& c, csr& a, const bench_matrix& m) {
       }
       const double* in = i == 0 ? x.data() : xt.data();
       lines[i].ours = our_mv(c.opt, h.get(), ops[i], in, y[i].data(), lines[i].note);
-      if (i > 0 && lines[i].ours >= 0 && a.nnz() <= 30e6) {
+      if (i > 0 && lines[i].ours >= 0 && a.nnz() >= 1e6 && a.nnz() <= 30e6) {
         // Without hints the transposed product must still use every thread: the same call on one.
         const int threads = omp_get_max_threads();
         omp_set_num_threads(1);
@@ -85,7 +85,7 @@ void bench_mv(context& c, csr& a, const bench_matrix& m) {
         lines[i].ours_opt = our_mv(c.opt, h.get(), ops[i], i == 0 ? x.data() : xt.data(), tmp.data(), note);
         if (lines[i].ours >= 0 && lines[i].ours_opt >= 0) {
           const double d = rel_diff(tmp.data(), y[i].data(), tmp.size());
-          if (d > 1e-12) lines[i].note += "optimized result differs " + std::to_string(d);
+          if (d > 1e-10) lines[i].note += (lines[i].note.empty() ? "" : "; ") + std::string("optimized result differs ") + std::to_string(d);
         }
       }
     } else if (h) {

@@ -79,6 +79,9 @@ double checksum_weight(std::int64_t row, std::int64_t col) {
   return qs::test::unit_value(qs::test::hash3(77, static_cast<std::uint64_t>(row), static_cast<std::uint64_t>(col)));
 }
 
-void progress(const std::string& text) { std::cerr << "  .. " << text << std::endl; }
+void progress(const std::string& text) {
+  static const double start = now_seconds();
+  std::cerr << "  .. " << static_cast<int>(now_seconds() - start) << " s: " << text << std::endl;
+}
 
 }  // namespace qsb

@@ -4,8 +4,9 @@
 //   cpu_sparse_bench [--full] [--ops mv,mvt,mm,trsv,trsm,sp2m] [--kinds stencil27,lap5,banded,random,rmat,files]
 //                    [--peers eigen,rsb,graphblas] [--max-nnz N] [--min-time S] [--matrices DIR]
 //
-// The default (quick) scale runs in about a minute: matrices up to ~20 M non-zeros (~2 M for mm
-// and sp2m). --full goes up to ~200 M non-zeros (2.4 GB of CSR data) and more right-hand sides.
+// The default (quick) scale runs in about a minute: matrices up to ~20 M non-zeros for mv (~2 M
+// for the other operations). --full goes up to ~200 M non-zeros (2.4 GB of CSR data), ~20 M for mm
+// and sp2m, and more right-hand sides.
 #include "bench.hpp"
 #include "ops.hpp"
 #include "ours.hpp"
@@ -52,6 +53,7 @@ options parse(int argc, char** argv) {
   o.kinds = {"stencil27", "lap5", "banded", "random", "rmat", "files"};
   o.peers = {"eigen", "rsb", "graphblas"};
   o.matrices_dir = QSB_MATRICES_DIR;
+  o.min_time = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -68,7 +70,7 @@ options parse(int argc, char** argv) {
     else if (a == "--matrices") o.matrices_dir = value();
     else usage(("unknown option " + a).c_str());
   }
-  if (o.full && o.min_time == 0.2) o.min_time = 0.5;
+  if (o.min_time < 0) o.min_time = o.full ? 0.3 : 0.03;
   return o;
 }
 
@@ -136,6 +138,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (mv) progress("mv " + m.name), bench_mv(ctx, a, m);
+    if (runs("mvt") && m.nnz_estimate <= nnz_limit(opt, "mvz")) progress("mv complex " + m.name), bench_mvz(ctx, a, m);
     if (mm) progress("mm " + m.name), bench_mm(ctx, a, m);
     if (solve) progress("trsv/trsm " + m.name), bench_solve(ctx, a, m);
     if (sp2m) progress("sp2m " + m.name), bench_sp2m(ctx, a, m);

@@ -15,7 +15,8 @@ namespace qsb {
   X(quor_sparse_d_create_csr_i4) X(quor_sparse_destroy_i4) X(quor_sparse_d_mv_i4)                  \
   X(quor_sparse_d_mm_i4) X(quor_sparse_d_trsv_i4) X(quor_sparse_d_trsm_i4) X(quor_sparse_sp2m_i4)  \
   X(quor_sparse_d_export_csr_i4) X(quor_sparse_set_mv_hint_i4) X(quor_sparse_set_sv_hint_i4)       \
-  X(quor_sparse_set_sm_hint_i4) X(quor_sparse_optimize_i4)
+  X(quor_sparse_set_sm_hint_i4) X(quor_sparse_optimize_i4) X(quor_sparse_z_create_csr_i4)            \
+  X(quor_sparse_z_mv_i4)
 
 struct our_routines {
 #define QSB_DECLARE(name) decltype(&::name) name = nullptr;

@@ -139,7 +139,8 @@ void print_targets(const std::vector<result>& results, double triad) {
 void print_report(const options& opt, const std::vector<result>& results, double triad) {
   (void)opt;
   auto pct_triad = [triad](const result& r, double t) { return t <= 0 ? "-" : pct(r.bytes / t / 1e9 / triad); };
-  print_table("mv", "mv: y = A x (op 10), double, 32-bit CSR; GB/s over values + columns + row pointers + x + y",
+  print_table("mv", "mv: y = A x (op 10), double, 32-bit CSR; GB/s over values + columns + row pointers + x + y;"
+              " peers against the faster of ms and +opt ms",
               {{"ms", 9, [](const result& r) { return ms(r.ours); }},
                {"GB/s", 6, [](const result& r) { return gbs(r.bytes, r.ours); }},
                {"triad", 5, [=](const result& r) { return pct_triad(r, r.ours); }},
@@ -153,21 +154,26 @@ void print_report(const options& opt, const std::vector<result>& results, double
                {"1thr x", 6, [](const result& r) { return ratio(r.ours_serial, r.ours); }},
                {"+opt ms", 9, [](const result& r) { return ms(r.ours_opt); }},
                {"op10%", 5, [](const result& r) { return r.ours_opt < 0 ? "-" : pct(r.ours_base / r.ours_opt); }},
-               {"GB/s", 6, [](const result& r) { return gbs(r.bytes, ours_for(r)); }}},
+               {"GB/s", 6, [](const result& r) { return gbs(r.bytes, ours_for(r)); }},
+               {"triad", 5, [=](const result& r) { return pct_triad(r, ours_for(r)); }}},
               results);
-  print_table("mm", "mm: C = A B, k right-hand sides, row- or column-major",
+  print_table("mm", "mm: C = A B, k right-hand sides, row- or column-major; GB/s over A + B + C; peers against the faster"
+              " of ms and +opt ms",
               {{"ms", 9, [](const result& r) { return ms(r.ours); }},
                {"+opt ms", 9, [](const result& r) { return ms(r.ours_opt); }},
                {"GB/s", 6, [](const result& r) { return gbs(r.bytes, r.best_ours()); }},
+               {"triad", 5, [=](const result& r) { return pct_triad(r, r.best_ours()); }},
                {"GF/s", 6, [](const result& r) { return gbs(r.flops, r.best_ours()); }}},
               results);
   for (const char* t : {"trsv", "trsm"})
-    print_table(t, std::string(t) + ": lower triangle with diagonal; '+opt' after hint and optimize (level sets)",
+    print_table(t, std::string(t) + ": lower triangle with diagonal; '+opt' after hint and optimize (level sets), which the"
+                " peers and targets are judged against; GB/s over L + right-hand sides + solutions",
                 {{"levels", 8, [](const result& r) { return count(r.levels); }},
                  {"width", 7, [](const result& r) { return count(r.rows / r.levels); }},
                  {"ms", 9, [](const result& r) { return ms(r.ours); }},
                  {"+opt ms", 9, [](const result& r) { return ms(r.ours_opt); }},
-                 {"GB/s", 6, [](const result& r) { return gbs(r.bytes, ours_for(r)); }}},
+                 {"GB/s", 6, [](const result& r) { return gbs(r.bytes, ours_for(r)); }},
+                 {"triad", 5, [=](const result& r) { return pct_triad(r, ours_for(r)); }}},
                 results);
   print_table("sp2m", "sp2m: C = A A; 'ms' one call (stage 90), '91+92' count then finalize",
               {{"ms", 9, [](const result& r) { return ms(r.ours); }},

@@ -10,9 +10,9 @@
 namespace qsb {
 
 double nnz_limit(const options& opt, const std::string& op) {
-  // quick: up to ~20 M non-zeros for the bandwidth-bound routines, ~2 M for mm and sp2m.
-  const bool heavy = op == "mm" || op == "sp2m";
-  double limit = opt.full ? (heavy ? 25e6 : 250e6) : (heavy ? 2.5e6 : 25e6);
+  // quick: ~20 M non-zeros for mv, ~2 M for the rest; full: ~200 M, ~20 M for mm and sp2m.
+  const bool mv = op == "mv" || op == "mvt", heavy = op == "mm" || op == "sp2m" || op == "mvz";
+  double limit = opt.full ? (heavy ? 25e6 : 250e6) : (mv ? 25e6 : 2.5e6);
   if (opt.max_nnz > 0) limit = std::min(limit, opt.max_nnz);
   return limit;
 }

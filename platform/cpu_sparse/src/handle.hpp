@@ -279,6 +279,9 @@ int routine_id(const char* name) noexcept;
 // this routine, or -1 to run normally.
 sparse_status_t enter(int id, std::initializer_list<int64_t> args) noexcept;
 
+// The scatter budget a test set, or -1.
+int64_t scatter_budget() noexcept;
+
 inline int64_t arg(const void* p) { return int64_t(reinterpret_cast<intptr_t>(p)); }
 template <class X> requires std::is_integral_v<X> inline int64_t arg(X v) { return int64_t(v); }
 inline int64_t arg(cpu_matrix_descr d) { return int64_t(d.type) * 10000 + d.mode * 100 + (d.diag - 50); }

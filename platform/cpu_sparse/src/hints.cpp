@@ -40,9 +40,9 @@ sparse_status_t prepare_product(sparse_matrix& A, const Hint& h) {
   if (h.op == cpu_op_non_transpose) return ok;
   const ScatterPlan* P = scatter_plan_of<I>(A);
   if (!P) return alloc_failed;
-  if (P->narrow) return ok;
-  Rows<unsigned char, I> Tr;
-  return transposed_of(A, Tr);
+  if (P->narrow) return ok;  // scattering is cheap
+  // rows spread over many columns: the transposed structure with its own copy of the values
+  return make_transposed_values<I>(A);
 }
 
 template <class I>

@@ -76,6 +76,11 @@ sparse_status_t enter(int id, std::initializer_list<int64_t> args) noexcept {
   return -1;
 }
 
+namespace {
+std::atomic<int64_t> budget{-1};
+}
+int64_t scatter_budget() noexcept { return budget.load(std::memory_order_relaxed); }
+
 bool take_malloc_failure() noexcept {
   std::atomic<int64_t>& n = state().malloc_failures;
   int64_t v = n.load(std::memory_order_relaxed);
@@ -99,7 +104,10 @@ void quor_test_reset(void) {
   s.recording = false;
   s.malloc_failures.store(0);
   s.update_slow();
+  quor::cpu::hooks::budget.store(-1);
 }
+
+void quor_test_set_scatter_budget(int64_t bytes) { quor::cpu::hooks::budget.store(bytes < 0 ? -1 : bytes); }
 
 void quor_test_fail_mallocs(int64_t n) { state().malloc_failures.store(n > 0 ? n : 0); }
 

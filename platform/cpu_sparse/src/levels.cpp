@@ -53,6 +53,7 @@ sparse_status_t solve_handle(int op, T alpha, sparse_matrix* A, cpu_matrix_descr
   r.plan = static_cast<const tri_plan<I>*>(A->solve[solve_slot(r.lower, op)].get());
   Team team;
   r.nt = team.threads();
+  r.nt_columns = team.threads_for((n + A->nnz) * columns);
   return tri_solve(r) ? ok : invalid_value;
 }
 

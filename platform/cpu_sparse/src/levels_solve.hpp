@@ -212,10 +212,8 @@ template <class T, class I> struct solve_request {
   dense_rhs<T> rhs{};
   const tri_plan<I>* plan = nullptr;  // the matching plan from optimize, if any
   int nt = 1;                         // threads this call may use
+  int nt_columns = 1;                 // threads worth sharing the columns out to
 };
-
-// Below this much work (entries times right-hand sides) a team costs more than it saves.
-inline constexpr int64_t min_parallel_work = int64_t(1) << 15;
 
 template <bool Conj, bool Unit, dlayout L, class T, class I>
 bool tri_solve_t(const solve_request<T, I>& r) {
@@ -235,9 +233,8 @@ bool tri_solve_t(const solve_request<T, I>& r) {
     }
   };
   const int64_t nc = D.ncols;
-  const int64_t work = (r.rows.n + r.rows.nnz) * nc;
-  const int nt = int(std::min<int64_t>(r.nt, nc));
-  if (L == dlayout::vec || nt <= 1 || work < min_parallel_work) {
+  const int nt = int(std::min<int64_t>(r.nt_columns, nc));
+  if (L == dlayout::vec || nt <= 1) {
     bool bad = false;
     seq(0, nc, bad);
     return !bad;

@@ -40,9 +40,17 @@ sparse_status_t mm(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr, in
     return ok;
   }
   const bool conj = op == cpu_op_conjugate_transpose;
+  {
+    Rows<T, I> Tv;
+    std::shared_lock<std::shared_mutex> hold;
+    if (transposed_values_of(A, Tv, hold, nt) == ok) {
+      gather_mm(Tv, alpha, B, ncol, beta, C, f.flipped(), conj, nt);
+      return ok;
+    }
+  }
   if (nt > 1) {
     const ScatterPlan* P = scatter_plan_of<I>(A);
-    if (P && P->narrow) {
+    if (P && scatter_fits(A, *P, sizeof(T), ncol)) {
       owned<T> buf = alloc_array<T>(P->total * ncol);
       if (buf) {
         scatter_mm(R, *P, buf.get(), alpha, B, ncol, beta, C, f, conj, nt);

@@ -33,11 +33,19 @@ sparse_status_t mv(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr, co
     return ok;
   }
   const bool conj = op == cpu_op_conjugate_transpose;
+  {
+    Rows<T, I> Tv;
+    std::shared_lock<std::shared_mutex> hold;
+    if (transposed_values_of(A, Tv, hold, nt) == ok) {
+      gather_product(Tv, alpha, x, beta, y, f.flipped(), conj, nt);
+      return ok;
+    }
+  }
   Rows<T, I> R;
   if (sparse_status_t s = rows_of(A, R); s != ok) return s;
   if (nt > 1) {
     const ScatterPlan* P = scatter_plan_of<I>(A);
-    if (P && P->narrow) {
+    if (P && scatter_fits(A, *P, sizeof(T), 1)) {
       owned<T> buf = alloc_array<T>(P->total);
       if (buf) {
         scatter_product(R, *P, buf.get(), alpha, x, beta, y, f, conj, nt);

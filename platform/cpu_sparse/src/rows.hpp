@@ -4,6 +4,9 @@
 
 #include "handle.hpp"
 
+#include <algorithm>
+#include <shared_mutex>
+
 namespace quor::cpu {
 
 // Row i holds the positions [start[i] - pbase, end[i] - pbase); position k has the column
@@ -33,9 +36,16 @@ struct RowView : Derived {
 
 // The transposed structure (zero-based): row j of it lists the entries of column j of the matrix,
 // in increasing row order; perm gives each entry's position in the caller's value array.
+//
+// For repeated op 11/12 products (optimize with a hint) it may also hold the values in its own
+// order, `tval`, with `snap`, the caller's values as they were copied: a product first compares
+// the caller's values with snap (a streaming read) and copies them again if they changed, so that
+// its gather reads values in order instead of through perm.
 template <class I>
 struct Transposed : Derived {
   owned<I> ptr, idx, perm;
+  owned<unsigned char> tval, snap;  // value copies, both nnz values of the handle's type
+  std::shared_mutex values_lock;    // shared: reading tval; exclusive: copying the values again
 };
 
 // Chunks of consecutive rows with about equal non-zeros, and the column range [lo, hi) that each
@@ -44,8 +54,20 @@ struct ScatterPlan : Derived {
   int chunks = 0;
   owned<int64_t> split, lo, hi, off;  // split and off: chunks + 1
   int64_t total = 0;                  // sum of the ranges
-  bool narrow = false;                // the ranges overlap little: scattering is worth it
+  bool narrow = false;                // the ranges overlap little: scattering is cheap
 };
+
+// Whether op 11/12 products of A scatter into per-chunk buffers (else they use the transposed
+// structure): when the ranges overlap little, or the buffers take no more memory than the
+// matrix's own values and indices (at least 64 MiB may always be used).
+inline bool scatter_fits(const sparse_matrix& A, const ScatterPlan& P, size_t value_bytes, int64_t width) {
+  if (P.narrow) return true;
+  const double index_bytes = A.width == IndexWidth::i4 ? 4.0 : 8.0;
+  const int64_t forced = hooks::scatter_budget();
+  const double budget = forced >= 0 ? double(forced)
+                                    : std::max(64.0 * 1024 * 1024, double(A.nnz) * (double(value_bytes) + index_bytes));
+  return double(P.total) * double(width) * double(value_bytes) <= budget;
+}
 
 // The view of the rows of A (CSR directly, COO through its row view, built on first use).
 template <class T, class I>
@@ -53,6 +75,15 @@ sparse_status_t rows_of(sparse_matrix& A, Rows<T, I>& out);
 // The rows of the transposed matrix; built on first use. The values are still A's.
 template <class T, class I>
 sparse_status_t transposed_of(sparse_matrix& A, Rows<T, I>& out);
+// The rows of the transposed matrix with values in its own order, refreshed from the caller's
+// values if they changed; `hold` keeps them from changing until released. not_supported when
+// optimize made no such copy.
+template <class T, class I>
+sparse_status_t transposed_values_of(sparse_matrix& A, Rows<T, I>& out, std::shared_lock<std::shared_mutex>& hold,
+                                     int threads);
+// Makes that copy (optimize).
+template <class I>
+sparse_status_t make_transposed_values(sparse_matrix& A);
 // The scatter plan of A, built on first use; null on allocation failure.
 template <class I>
 const ScatterPlan* scatter_plan_of(sparse_matrix& A);

@@ -19,6 +19,7 @@ void* quor_serv_malloc(size_t bytes, int alignment) {
   size_t align = alignment <= 0 ? 64 : size_t(alignment);
   if (align & (align - 1)) return nullptr;  // not a power of two
   if (align < sizeof(void*)) align = sizeof(void*);
+  if (bytes > (size_t(1) << 48)) return nullptr;  // beyond any address space: fail, never abort
   if (bytes == 0) bytes = 1;
   void* p = nullptr;
   return posix_memalign(&p, align, bytes) == 0 ? p : nullptr;

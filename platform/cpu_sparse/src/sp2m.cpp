@@ -22,7 +22,7 @@ struct Operand {
 };
 
 template <class T, class I>
-sparse_status_t make_operand(sparse_matrix& A, int op, bool values, Operand<T, I>& o) {
+sparse_status_t make_operand(sparse_matrix& A, int op, bool values, const Team& team, Operand<T, I>& o) {
   Rows<T, I>& R = o.R;
   if (sparse_status_t s = op == cpu_op_non_transpose ? rows_of(A, R) : transposed_of(A, R); s != ok)
     return s;
@@ -35,7 +35,7 @@ sparse_status_t make_operand(sparse_matrix& A, int op, bool values, Operand<T, I
     T* v = o.vals.get();
     const T* src = R.val;
     const I* perm = R.perm;
-#pragma omp parallel for schedule(static) if (total > 65536)
+#pragma omp parallel for schedule(static) num_threads(team.threads_for(total))
     for (int64_t k = 0; k < total; ++k) v[k] = conj_if(src[perm ? int64_t(perm[k]) : k], conj);
     R.val = v;
   }
@@ -53,7 +53,7 @@ I* index_array(owned<unsigned char>& block, int64_t n) {
 // Stages 90 and 91: a new product handle with row pointers (and, for 90, everything else).
 template <class T, class I>
 sparse_status_t start_product(const Operand<T, I>& a, const Operand<T, I>& b, const row_chunks& rc,
-                              int nt, int base, ValueType vt, bool full, sparse_matrix*& out) {
+                              int base, ValueType vt, bool full, sparse_matrix*& out) {
   const int64_t m = a.R.n;
   std::unique_ptr<sparse_matrix, void (*)(sparse_matrix*)> h(new_handle(), delete_handle);
   if (!h) return alloc_failed;
@@ -69,7 +69,7 @@ sparse_status_t start_product(const Operand<T, I>& a, const Operand<T, I>& b, co
   if (!ptr) return alloc_failed;
   {
     std::vector<int64_t> cnt(static_cast<size_t>(m));
-    product_count(a.R, b.R, rc, nt, cnt.data());
+    product_count(a.R, b.R, rc, cnt.data());
     int64_t acc = base;
     ptr[0] = I(base);
     for (int64_t i = 0; i < m; ++i) {
@@ -87,7 +87,7 @@ sparse_status_t start_product(const Operand<T, I>& a, const Operand<T, I>& b, co
     h->own_val = alloc_array<unsigned char>(h->nnz * int64_t(sizeof(T)));
     if (!h->own_val) return alloc_failed;
     T* val = reinterpret_cast<T*>(h->own_val.get());
-    if (!product_fill(a.R, b.R, rc, nt, ptr, I(base), col, val)) return internal_error;
+    if (!product_fill(a.R, b.R, rc, ptr, I(base), col, val)) return internal_error;
     h->col_indx = col;
     h->values = val;
   }
@@ -98,7 +98,7 @@ sparse_status_t start_product(const Operand<T, I>& a, const Operand<T, I>& b, co
 // Stages 92 and 94 on a counted product: columns, and values when asked for.
 template <class T, class I>
 sparse_status_t finish_product(const Operand<T, I>& a, const Operand<T, I>& b, const row_chunks& rc,
-                               int nt, bool values, sparse_matrix& C) {
+                               bool values, sparse_matrix& C) {
   I* col = C.coli<I>();
   if (!col && !(col = index_array<I>(C.own_idx, C.nnz))) return alloc_failed;
   T* val = values ? C.vals<T>() : nullptr;
@@ -108,7 +108,7 @@ sparse_status_t finish_product(const Operand<T, I>& a, const Operand<T, I>& b, c
     val = reinterpret_cast<T*>(C.own_val.get());
   }
   C.invalidate();  // anything derived from an earlier structure
-  if (!product_fill(a.R, b.R, rc, nt, C.start<I>(), I(C.base), col, val)) {
+  if (!product_fill(a.R, b.R, rc, C.start<I>(), I(C.base), col, val)) {
     // The operands changed since the count: the product is left without columns and values.
     C.col_indx = nullptr;
     C.values = nullptr;
@@ -125,18 +125,17 @@ template <class T, class I>
 sparse_status_t product(int opA, sparse_matrix& A, int opB, sparse_matrix& B, int stage,
                         sparse_matrix** C) {
   const bool values = stage == cpu_stage_full_product || stage == cpu_stage_finalize;
-  Operand<T, I> a, b;
-  if (sparse_status_t s = make_operand(A, opA, values, a); s != ok) return s;
-  if (sparse_status_t s = make_operand(B, opB, values, b); s != ok) return s;
   Team team;
-  const int nt = team.threads();
+  Operand<T, I> a, b;
+  if (sparse_status_t s = make_operand(A, opA, values, team, a); s != ok) return s;
+  if (sparse_status_t s = make_operand(B, opB, values, team, b); s != ok) return s;
   row_chunks rc;
-  plan_rows(a.R, b.R, nt, rc);
+  plan_rows(a.R, b.R, team, rc);
   if (stage == cpu_stage_finalize || stage == cpu_stage_finalize_structure)
-    return finish_product(a, b, rc, nt, values, **C);
+    return finish_product(a, b, rc, values, **C);
   const int base = A.base == cpu_index_base_one && B.base == cpu_index_base_one ? 1 : 0;
   sparse_matrix* h = nullptr;
-  sparse_status_t s = start_product(a, b, rc, nt, base, A.vtype, stage == cpu_stage_full_product, h);
+  sparse_status_t s = start_product(a, b, rc, base, A.vtype, stage == cpu_stage_full_product, h);
   if (s != ok) return s;
   // The product already in *C goes; a handle the caller made (or an operand) is not ours to free.
   if (is_product(*C) && *C != &A && *C != &B) delete_handle(*C);

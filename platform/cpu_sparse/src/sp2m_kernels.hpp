@@ -21,14 +21,16 @@ namespace quor::cpu {
 struct row_chunks {
   std::vector<int64_t> work;   // rows + 1 prefix
   std::vector<int64_t> bounds; // chunk boundaries in rows
+  int threads = 1;             // the team the work is worth
 };
 
+// Work per row and chunks for the team that `team` allows for this much work.
 template <class T, class I>
-void plan_rows(const Rows<T, I>& A, const Rows<T, I>& B, int nt, row_chunks& rc) {
+void plan_rows(const Rows<T, I>& A, const Rows<T, I>& B, const Team& team, row_chunks& rc) {
   const int64_t m = A.n;
   rc.work.assign(size_t(m) + 1, 0);
   int64_t* w = rc.work.data();
-#pragma omp parallel for num_threads(nt) schedule(static) if (m > 4096)
+#pragma omp parallel for num_threads(team.threads_for(m * 8)) schedule(static)
   for (int64_t i = 0; i < m; ++i) {
     int64_t f = 1;
     for (int64_t p = row_begin(A, i), e = row_end(A, i); p < e; ++p) {
@@ -38,7 +40,8 @@ void plan_rows(const Rows<T, I>& A, const Rows<T, I>& B, int nt, row_chunks& rc)
     w[i + 1] = f;
   }
   for (int64_t i = 0; i < m; ++i) w[i + 1] += w[i];
-  const int64_t chunks = std::max<int64_t>(1, std::min<int64_t>(m, int64_t(nt) * 16));
+  rc.threads = team.threads_for(w[m]);
+  const int64_t chunks = std::max<int64_t>(1, std::min<int64_t>(m, rc.threads > 1 ? int64_t(rc.threads) * 16 : 1));
   rc.bounds.resize(size_t(chunks) + 1);
   for (int64_t c = 0; c <= chunks; ++c) {
     const int64_t target = w[m] * c / chunks;
@@ -169,8 +172,8 @@ template <class T, class I, bool Vals> struct row_accum {
 
 // First pass: the number of entries of each row of C into cnt[0..rows).
 template <class T, class I>
-void product_count(const Rows<T, I>& A, const Rows<T, I>& B, const row_chunks& rc, int nt,
-                   int64_t* cnt) {
+void product_count(const Rows<T, I>& A, const Rows<T, I>& B, const row_chunks& rc, int64_t* cnt) {
+  const int nt = rc.threads;
   const int64_t chunks = int64_t(rc.bounds.size()) - 1;
 #pragma omp parallel num_threads(nt) if (chunks > 1)
   {
@@ -186,8 +189,9 @@ void product_count(const Rows<T, I>& A, const Rows<T, I>& B, const row_chunks& r
 // pointer cptr (with base cbase). Returns false when a row's size differs from cptr (the operands
 // changed since the count); such rows are left unwritten.
 template <class T, class I>
-bool product_fill(const Rows<T, I>& A, const Rows<T, I>& B, const row_chunks& rc, int nt,
-                  const I* cptr, I cbase, I* ccol, T* cval) {
+bool product_fill(const Rows<T, I>& A, const Rows<T, I>& B, const row_chunks& rc, const I* cptr,
+                  I cbase, I* ccol, T* cval) {
+  const int nt = rc.threads;
   const int64_t chunks = int64_t(rc.bounds.size()) - 1;
   int bad = 0;
   auto run = [&](auto& acc) {

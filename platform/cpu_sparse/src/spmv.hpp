@@ -22,14 +22,7 @@ void gather_rows(const Rows<T, I>& R, int64_t r0, int64_t r1, T alpha, const T* 
     const int64_t b = row_begin(R, i), e = row_end(R, i);
     T s0{}, s1{}, s2{}, s3{};
     if constexpr (Plain) {
-      int64_t k = b;
-      for (; k + 4 <= e; k += 4) {
-        s0 += val[k] * x[idx[k] - ib];
-        s1 += val[k + 1] * x[idx[k + 1] - ib];
-        s2 += val[k + 2] * x[idx[k + 2] - ib];
-        s3 += val[k + 3] * x[idx[k + 3] - ib];
-      }
-      for (; k < e; ++k) s0 += val[k] * x[idx[k] - ib];
+      for (int64_t k = b; k < e; ++k) s0 += val[k] * x[idx[k] - ib];
     } else {
       for (int64_t k = b; k < e; ++k) {
         const int64_t j = idx[k] - ib;

@@ -72,7 +72,8 @@ template <class T, class I>
 serv_ptr<ScatterPlan> build_scatter_plan(const Rows<T, I>& R) {
   auto p = serv_new<ScatterPlan>();
   if (!p) return nullptr;
-  int chunks = int(std::clamp<int64_t>(R.nnz / 16384, 1, omp_get_max_threads()));
+  // fixed by the machine, not by the caller's current team, so that the plan serves every call
+  int chunks = int(std::clamp<int64_t>(R.nnz / 16384, 1, std::min(omp_get_num_procs(), max_team)));
   p->chunks = chunks;
   p->split = alloc_array<int64_t>(chunks + 1);
   p->lo = alloc_array<int64_t>(chunks);
@@ -80,7 +81,9 @@ serv_ptr<ScatterPlan> build_scatter_plan(const Rows<T, I>& R) {
   p->off = alloc_array<int64_t>(chunks + 1);
   if (!p->split || !p->lo || !p->hi || !p->off) return nullptr;
   split_rows(R, chunks, p->split.get());
-#pragma omp parallel for schedule(static, 1) num_threads(chunks)
+  Team team;
+  const int nt = std::min(chunks, team.threads_for(R.nnz));
+#pragma omp parallel for schedule(static, 1) num_threads(nt) if (nt > 1)
   for (int c = 0; c < chunks; ++c) {
     int64_t lo = R.ncols, hi = 0;
     for (int64_t i = p->split[c]; i < p->split[c + 1]; ++i)

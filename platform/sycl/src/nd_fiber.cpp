@@ -1,27 +1,22 @@
-// Fiber stacks and switches for the nd_range engine, on Boost.Context's fcontext.
+// Fiber stacks of the nd_range engine, on Boost.Context's fcontext.
 //
-// Stacks are pooled per thread and never shrink: a thread that once ran a group of N waiting
-// work-items keeps N stacks. They are anonymous mappings without reserve (committed as touched)
-// with a guard region below. Switches are annotated for AddressSanitizer (stack bounds) and
-// ThreadSanitizer (one TSan fiber per stack for the first stacks of a thread; the rest share one,
-// since TSan fibers are costly and limited in number, see tsan_own_fibers).
+// Stacks are anonymous mappings without reserve (committed as touched), each with a guard region
+// below, made in chunks to keep the number of mappings and system calls low. A thread keeps the
+// fibers it used; when it exits they go to a process-wide pool that other threads draw from, so
+// the stacks in existence follow the peak demand of the running threads. Under ThreadSanitizer
+// the first stacks of the process get a TSan fiber each; the others use one per thread while the
+// thread holds them, since TSan fibers are costly and limited in number (tsan_own_fibers).
 #include <sycl/detail/nd_fiber.hpp>
 #include <sycl/exception.hpp>
 
-#include <boost/context/detail/fcontext.hpp>
 #include <sys/mman.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #if defined(QS_ASAN)
 #include <sanitizer/asan_interface.h>
-#include <sanitizer/common_interface_defs.h>
-#endif
-#if defined(QS_TSAN)
-#include <sanitizer/tsan_interface.h>
 #endif
 
 namespace sycl {
@@ -41,128 +36,99 @@ constexpr std::size_t stack_bytes = 512u << 10;
 constexpr std::size_t stack_bytes = 256u << 10;
 #endif
 constexpr std::size_t guard_bytes = 64u << 10;  // larger than any single frame we expect
+constexpr std::size_t chunk_stacks = 32;
+// The tops of the stacks are staggered: equally aligned stack tops would put the hot frames of all
+// fibers into the same cache sets.
+constexpr std::size_t stagger_step = 17 * 64, stagger_count = 61;
 #if defined(QS_TSAN)
-// TSan creates a full thread state per fiber (slow, and counted against its thread limit);
-// beyond this many stacks per thread the fibers share one TSan fiber, which only blurs the
-// stack traces of reports that involve them.
-constexpr std::size_t tsan_own_fibers = 16;
+constexpr std::size_t tsan_own_fibers = 256;
 #endif
 
-struct fiber_host {
-  fiber main;
-  std::vector<fiber*> idle;
+// Every fiber ever made, and the idle ones no thread holds. Never destroyed: threads may still
+// exit after static destruction has begun.
+struct fiber_pool {
+  std::mutex m;
   std::vector<std::unique_ptr<fiber>> all;
-  fiber* prev = nullptr;
-  bool prev_done = false;
-  fiber* starting = nullptr;
-#if defined(QS_TSAN)
-  void* tsan_shared = nullptr;
-#endif
-
-  fiber_host() {
-#if defined(QS_TSAN)
-    main.tsan = __tsan_get_current_fiber();
-#endif
-  }
-  ~fiber_host() {
-    for (auto& f : all) {
-#if defined(QS_ASAN)
-      // Frames of the suspended fibers leave poisoned shadow; the addresses will be mapped again.
-      __asan_unpoison_memory_region(f->stack_lo, f->stack_size);
-#endif
-#if defined(QS_TSAN)
-      if (f->tsan && f->tsan != tsan_shared) __tsan_destroy_fiber(f->tsan);
-#endif
-      munmap(f->map, f->map_size);
-    }
-#if defined(QS_TSAN)
-    if (tsan_shared) __tsan_destroy_fiber(tsan_shared);
-#endif
-  }
+  std::vector<fiber*> free;
 };
-
-thread_local fiber_host host;
-
-// Runs in the resumed context right after a switch.
-void resumed(fiber_host& h, bctx::transfer_t t, fiber* self) {
-#if defined(QS_ASAN)
-  const void* bottom = nullptr;
-  std::size_t size = 0;
-  __sanitizer_finish_switch_fiber(self->asan_fake, &bottom, &size);
-  if (h.prev == &h.main) {
-    h.main.stack_lo = const_cast<void*>(bottom);
-    h.main.stack_size = size;
-  }
-#else
-  (void)self;
-#endif
-  h.prev->ctx = t.fctx;
-  if (h.prev_done) {
-    h.prev_done = false;
-    h.idle.push_back(h.prev);
-  }
+fiber_pool& pool() {
+  static fiber_pool* p = new fiber_pool;
+  return *p;
 }
 
 void entry(bctx::transfer_t t) {
-  fiber_host& h = *static_cast<fiber_host*>(t.data);
-  fiber* self = h.starting;
-  resumed(h, t, self);
+  fiber* self = static_cast<fiber_host*>(t.data)->starting;
+  resumed(t, self);
   for (;;) switch_fiber(self, fiber_body(self), true);
 }
 
-fiber* make_fiber(fiber_host& h) {
-  auto f = std::make_unique<fiber>();
-  const std::size_t map_size = guard_bytes + stack_bytes;
-  void* map = mmap(nullptr, map_size, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-  if (map == MAP_FAILED)
-    throw exception(make_error_code(errc::memory_allocation), "cannot map a work-item stack");
-  if (mprotect(map, guard_bytes, PROT_NONE) != 0) {
-    munmap(map, map_size);
-    throw exception(make_error_code(errc::memory_allocation), "cannot protect a work-item stack");
-  }
-  f->map = map;
-  f->map_size = map_size;
-  f->stack_lo = static_cast<char*>(map) + guard_bytes;
-  f->stack_size = stack_bytes;
-  f->ctx = bctx::make_fcontext(static_cast<char*>(f->stack_lo) + stack_bytes, stack_bytes, entry);
+// Maps a chunk of stacks and hands its fibers to `h`.
+void make_chunk(fiber_host& h, fiber_pool& p) {
+  const std::size_t one = guard_bytes + stack_bytes, bytes = one * chunk_stacks;
+  void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
+                   -1, 0);
+  if (map == MAP_FAILED) throw exception(make_error_code(errc::memory_allocation), "cannot map work-item stacks");
+  for (std::size_t i = 0; i < chunk_stacks; ++i) {
+    char* lo = static_cast<char*>(map) + i * one;
+    if (mprotect(lo, guard_bytes, PROT_NONE) != 0)
+      throw exception(make_error_code(errc::memory_allocation), "cannot protect a work-item stack");
+    auto f = std::make_unique<fiber>();
+    const std::size_t stagger = p.all.size() % stagger_count * stagger_step;
+    f->stack_lo = lo + guard_bytes;
+    f->stack_size = stack_bytes - stagger;
+    f->ctx = bctx::make_fcontext(lo + guard_bytes + f->stack_size, f->stack_size, entry);
 #if defined(QS_TSAN)
-  if (h.all.size() < tsan_own_fibers) {
-    f->tsan = __tsan_create_fiber(0);
-  } else {
-    if (!h.tsan_shared) h.tsan_shared = __tsan_create_fiber(0);
-    f->tsan = h.tsan_shared;
-  }
+    if (p.all.size() < tsan_own_fibers) {
+      f->tsan = __tsan_create_fiber(0);
+      f->tsan_own = true;
+    }
 #endif
-  h.all.push_back(std::move(f));
-  return h.all.back().get();
+    h.idle.push_back(f.get());
+    p.all.push_back(std::move(f));
+  }
 }
 
 }  // namespace
 
-fiber* main_fiber() { return &host.main; }
-
-fiber* acquire_fiber() {
-  fiber_host& h = host;
-  if (h.idle.empty()) return make_fiber(h);
-  fiber* f = h.idle.back();
-  h.idle.pop_back();
-  return f;
+fiber_host::fiber_host() {
+#if defined(QS_TSAN)
+  main.tsan = __tsan_get_current_fiber();
+#endif
 }
 
-void switch_fiber(fiber* from, fiber* to, bool from_done) {
-  fiber_host& h = host;
-  h.prev = from;
-  h.prev_done = from_done;
-  h.starting = to;
-#if defined(QS_ASAN)
-  __sanitizer_start_switch_fiber(&from->asan_fake, to->stack_lo, to->stack_size);
-#endif
+fiber_host::~fiber_host() {
+  fiber_pool& p = pool();
+  {
+    std::lock_guard lk(p.m);
+    p.free.insert(p.free.end(), idle.begin(), idle.end());
+  }
 #if defined(QS_TSAN)
-  if (to->tsan != from->tsan) __tsan_switch_to_fiber(to->tsan, 0);
+  if (tsan_shared) __tsan_destroy_fiber(tsan_shared);  // its fibers get another when acquired
 #endif
-  bctx::transfer_t t = bctx::jump_fcontext(to->ctx, &h);
-  resumed(h, t, from);
+}
+
+fiber* acquire_fiber() {
+  fiber_host& h = per_thread<fiber_host>();
+  if (h.idle.empty()) {
+    fiber_pool& p = pool();
+    std::lock_guard lk(p.m);
+    if (p.free.empty()) {
+      make_chunk(h, p);
+    } else {
+      const std::size_t take = std::min(p.free.size(), chunk_stacks);
+      h.idle.insert(h.idle.end(), p.free.end() - take, p.free.end());
+      p.free.resize(p.free.size() - take);
+    }
+  }
+  fiber* f = h.idle.back();
+  h.idle.pop_back();
+#if defined(QS_TSAN)
+  if (!f->tsan_own) {
+    if (!h.tsan_shared) h.tsan_shared = __tsan_create_fiber(0);
+    f->tsan = h.tsan_shared;
+  }
+#endif
+  return f;
 }
 
 }  // namespace detail::nd

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -43,17 +42,6 @@ struct runner : group_exec {
 
   std::size_t ready_count() const { return ready.size() - head; }
 };
-
-// The thread's runner, reached through an initial-exec pointer (thread_local objects of a shared
-// library cost a call per access); the holder frees it when the thread exits.
-__thread runner* tl_runner_ptr __attribute__((tls_model("initial-exec"))) = nullptr;
-thread_local std::unique_ptr<runner> tl_runner_holder;
-
-runner& this_runner() {
-  if (runner* r = tl_runner_ptr) return *r;
-  tl_runner_holder = std::make_unique<runner>();
-  return *(tl_runner_ptr = tl_runner_holder.get());
-}
 
 runner& of(group_exec& g) { return static_cast<runner&>(g); }
 
@@ -95,18 +83,31 @@ fiber* pick(runner& r) {
   return can_start ? acquire_fiber() : nullptr;
 }
 
+// Switches from the running fiber to `to`; on return `self` runs again, with its item.
 void go(runner& r, fiber* self, fiber* to, bool done) {
+  self->lid = r.item;
   r.current = to;
   switch_fiber(self, to, done);
   r.current = self;
+  r.item = self->lid;
 }
 
-// Suspends the current item (already queued as ready or waiting) and runs something else.
+// Suspends the current item (already queued as waiting) and runs something else.
 void park(runner& r, fiber* self) {
   fiber* to = pick(r);
-  if (to == self) return;
   go(r, self, to ? to : main_fiber(), false);
   if (r.aborting) throw forced_unwind{};
+}
+
+// Lets another item of the group run while the current one stays runnable; false if there is
+// none.
+bool yield(runner& r, fiber* self) {
+  fiber* to = pick(r);
+  if (!to) return false;
+  r.ready.push_back(self);
+  go(r, self, to, false);
+  if (r.aborting) throw forced_unwind{};
+  return true;
 }
 
 bool same_site(const collective& a, const collective& b) {
@@ -182,7 +183,7 @@ void unwind(runner& r) {
 }  // namespace
 
 fiber* fiber_body(fiber* self) noexcept {
-  runner& r = this_runner();
+  runner& r = per_thread<runner>();
   r.current = self;
   if (!r.aborting) {
     try {
@@ -199,7 +200,7 @@ fiber* fiber_body(fiber* self) noexcept {
 
 void run_group(const launch& l, std::size_t group_linear, const void* kernel) {
   if (current_group) throw exception(make_error_code(errc::kernel), "work-group started inside a work-item");
-  runner& r = this_runner();
+  runner& r = per_thread<runner>();
   setup(r, l, group_linear, kernel);
   current_group = &r;
   fiber* self = main_fiber();
@@ -230,10 +231,11 @@ void finish_slow(group_exec& g, std::uint32_t lid) {
     divergent("a work-item returned while others of its sub-group wait at a collective");
 }
 
-void arrive(group_exec& g, std::uint32_t lid, bool sub, collective& c) {
+void arrive(group_exec& g, bool sub, collective& c) {
   runner& r = of(g);
   if (r.aborting) throw forced_unwind{};
   fiber* self = g.current;
+  const std::uint32_t lid = g.item;
   std::uint32_t base = 0, count = g.n;
   std::uint32_t* arrived = &r.wg_arrived;
   collective** first = &r.wg_first;
@@ -243,15 +245,18 @@ void arrive(group_exec& g, std::uint32_t lid, bool sub, collective& c) {
     count = std::min(sg, g.n - base);
     arrived = &r.sg_arrived[s];
     first = &r.sg_first[s];
-  } else if (returned(r, 1)) {
-    divergent("a work-item reached a work-group barrier that another one returned without");
   }
-  if (*arrived == 0) *first = &c;
-  else if (!same_site(**first, c)) divergent("work-items of one group wait at different collectives");
+  if (*arrived == 0) {
+    // Items that return later are caught by finish_slow.
+    if (!sub && returned(r, 1))
+      divergent("a work-item reached a work-group barrier that another one returned without");
+    *first = &c;
+  } else if (!same_site(**first, c)) {
+    divergent("work-items of one group wait at different collectives");
+  }
 
   if (*arrived + 1 < count) {
     ++*arrived;
-    self->lid = lid;
     self->waiting = &c;
     r.waiting[lid] = self;
     ++g.parked;
@@ -259,44 +264,33 @@ void arrive(group_exec& g, std::uint32_t lid, bool sub, collective& c) {
     return;
   }
   // Last to arrive: complete for everybody, then release the others in lane order.
-  collective** m = r.members.data();
-  for (std::uint32_t i = 0; i < count; ++i) m[i] = base + i == lid ? &c : r.waiting[base + i]->waiting;
-  if (c.complete) c.complete(m, count);
+  fiber** w = r.waiting.data() + base;
+  if (c.complete) {
+    collective** m = r.members.data();
+    for (std::uint32_t i = 0; i < count; ++i) m[i] = base + i == lid ? &c : w[i]->waiting;
+    c.complete(m, count);
+  }
   *arrived = 0;
-  for (std::uint32_t i = base; i < base + count; ++i) {
-    if (i == lid) continue;
-    fiber* f = r.waiting[i];
-    r.waiting[i] = nullptr;
-    f->waiting = nullptr;
-    r.ready.push_back(f);
-  }
+  const std::uint32_t me = lid - base;
+  r.ready.insert(r.ready.end(), w, w + me);
+  r.ready.insert(r.ready.end(), w + me + 1, w + count);
+  std::fill(w, w + count, nullptr);
   g.parked -= count - 1;
-  if (g.stress && (g.random() & 1)) {
-    r.ready.push_back(self);
-    park(r, self);
-  }
+  if (g.stress && (g.random() & 1)) yield(r, self);
 }
 
 void spin_yield(group_exec& g) {
   runner& r = of(g);
   if (r.aborting) throw forced_unwind{};
-  fiber* self = g.current;
-  self->spin_count = 0;
-  if (r.ready_count() == 0 && g.next == g.n) {
-    // Nothing else of this group can run: the value comes from another group or the host.
-    std::this_thread::yield();
-    return;
-  }
-  r.ready.push_back(self);
-  park(r, self);
+  g.current->spin_count = 0;
+  // With nothing else of this group to run, the value comes from another group or the host.
+  if (!yield(r, g.current)) std::this_thread::yield();
 }
 
 void stress_yield(group_exec& g) {
   runner& r = of(g);
   if (r.aborting) throw forced_unwind{};
-  if ((g.random() & 1) || (r.ready_count() == 0 && g.next == g.n)) return;
-  r.ready.push_back(g.current);
-  park(r, g.current);
+  if (g.random() & 1) yield(r, g.current);
 }
 
 }  // namespace detail::nd

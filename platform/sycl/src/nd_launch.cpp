@@ -77,8 +77,10 @@ void prepare(launch& l, int dims, const std::size_t* global, const std::size_t* 
     if (local[d] == 0) fail(errc::nd_range, "The local range of an nd_range must not be zero.");
     if (global[d] % local[d] != 0)
       fail(errc::nd_range, "Global range is not a multiple of the local range in dimension " + std::to_string(d) + ".");
-    if (local[d] > dev.max_work_item_sizes[d])
-      fail(errc::nd_range, "Local range exceeds the device's max_work_item_sizes in dimension " + std::to_string(d) + ".");
+    // As max_work_item_sizes<D> reports them: the last D entries of the description.
+    if (local[d] > dev.max_work_item_sizes[3 - dims + d])
+      fail(errc::nd_range,
+           "Local range exceeds the device's max_work_item_sizes in dimension " + std::to_string(d) + ".");
     s.global[d] = global[d];
     s.local[d] = local[d];
     s.groups[d] = global[d] / local[d];
@@ -91,17 +93,16 @@ void prepare(launch& l, int dims, const std::size_t* global, const std::size_t* 
                              std::to_string(dev.max_work_group_size) + ".");
   s.wg_size = static_cast<std::uint32_t>(wg);
   s.group_count = groups;
-  // Claiming a piece costs a synchronisation of the workers: small groups are batched, in
-  // ascending order, into pieces of at least min_piece_items items, while leaving several pieces
-  // per worker for balance. A group still only ever waits for earlier groups, which are running
-  // or done.
-  constexpr std::size_t min_piece_items = 4096;
-  const std::size_t want = std::max<std::size_t>(1, std::min(groups * wg / min_piece_items, 8 * worker_count()));
+  // Claiming a piece costs a synchronisation of the workers: many groups are batched, in
+  // ascending order, into a few pieces per worker (enough for balance). A group still only ever
+  // waits for earlier groups, which are running or done.
+  const std::size_t want = std::max<std::size_t>(1, std::min(groups, 8 * worker_count()));
   s.groups_per_piece = groups ? (groups + want - 1) / want : 1;
   s.pieces = groups ? (groups + s.groups_per_piece - 1) / s.groups_per_piece : 0;
 
   std::size_t sg = reqd_sub_group_size ? reqd_sub_group_size : dev.default_sub_group_size;
-  if (dev.sub_group_sizes.empty() && !reqd_sub_group_size) sg = 1;
+  if (reqd_sub_group_size == explicit_simd_sub_group) sg = 1;  // explicit-SIMD (vexa) hook
+  else if (dev.sub_group_sizes.empty() && !reqd_sub_group_size) sg = 1;
   else if (std::find(dev.sub_group_sizes.begin(), dev.sub_group_sizes.end(), sg) == dev.sub_group_sizes.end())
     fail(errc::kernel_not_supported,
          "Sub-group size " + std::to_string(sg) + " is not supported by device " + dev.name + ".");
@@ -120,6 +121,7 @@ void prepare(launch& l, int dims, const std::size_t* global, const std::size_t* 
   if (used > dev.local_mem_size)
     fail(errc::memory_allocation, "Local memory of " + std::to_string(used) + " bytes exceeds the device's " +
                                       std::to_string(dev.local_mem_size) + " bytes.");
+  l.local_free = dev.local_mem_size - used;  // explicit-SIMD (vexa) hook
   l.local_bytes = align_up(cursor, local_align);
 
   l.stress = stress_schedule();

@@ -66,10 +66,11 @@ class scheduler {
     else if (wake) cv_.notify_one();
   }
 
+  // Keeps `base_` workers that are not blocked.
   void block_begin() {
     std::lock_guard l(m_);
     ++blocked_;
-    if (idle_ == 0) spawn();
+    if (threads_ - blocked_ < base_) spawn();
   }
   void block_end() {
     std::lock_guard l(m_);
@@ -96,7 +97,7 @@ class scheduler {
     t_worker = true;
     std::unique_lock l(m_);
     for (;;) {
-      if (threads_ > base_ + blocked_) {  // a replaced worker came back: one worker retires
+      if (ready_.empty() && threads_ - blocked_ > base_) {  // a replaced worker came back
         --threads_;
         return;
       }
@@ -122,9 +123,7 @@ class scheduler {
       return false;
     }
     if (ready_.empty()) {
-      ++idle_;
       cv_.wait(l);
-      --idle_;
       return false;
     }
     std::size_t idx = 0;
@@ -137,9 +136,7 @@ class scheduler {
         earliest = std::min(earliest, ready_[i]->not_before);
       }
       if (eligible.empty()) {
-        ++idle_;
         cv_.wait_until(l, earliest);
-        --idle_;
         return false;
       }
       idx = eligible[stress_rng()() % eligible.size()];
@@ -152,6 +149,8 @@ class scheduler {
       ready_.erase(ready_.begin() + static_cast<std::ptrdiff_t>(idx));
       ready_count_.store(ready_.size(), std::memory_order_release);
     }
+    // A push may have skipped its wake-up because the poller was about to look; pass it on.
+    if (!ready_.empty() && !spinning_) cv_.notify_one();
     return true;
   }
 
@@ -180,7 +179,7 @@ class scheduler {
   std::mutex m_;
   std::condition_variable cv_;
   std::deque<std::shared_ptr<command>> ready_;
-  std::size_t idle_ = 0, blocked_ = 0, threads_ = 0;
+  std::size_t blocked_ = 0, threads_ = 0;
   bool spinning_ = false;
   std::atomic<std::size_t> ready_count_{0};
   static constexpr auto spin_time = std::chrono::microseconds(50);

@@ -87,6 +87,9 @@ struct matrix_handle {
   sparseStructure* reservedData3 = nullptr;
   sparseStructure* reservedData4 = nullptr;
   sparse_matrix* cpuHandle = nullptr;
+  // The row, column and value addresses cpuHandle was built over. With buffer data a CPU task
+  // that finds its accessors giving other addresses rebuilds the twin (cpu/wrappers/twin.hpp).
+  const void* cpuHandleArrays[3] = {};
   void* lowerColoring = nullptr;  // coloringData<T, I> (records.hpp)
   void* upperColoring = nullptr;  // may be the same record as lowerColoring
   diagData* diagonalData = nullptr;

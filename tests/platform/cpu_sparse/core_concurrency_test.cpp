@@ -1,13 +1,14 @@
 // Reads of one handle from several threads at once: mv, dotmv and mm, including the first calls
 // that build the derived structures. Run under TSan (one OpenMP thread per caller).
-#include "core_support.hpp"
-
 #include <thread>
+
+#include "core_support.hpp"
 
 namespace qs::test {
 namespace {
 
-template <class P> class CoreConcurrency : public ::testing::Test {};
+template <class P>
+class CoreConcurrency : public ::testing::Test {};
 using Some = ::testing::Types<TI<double, int32_t>, TI<std::complex<float>, int64_t>>;
 TYPED_TEST_SUITE(CoreConcurrency, Some);
 
@@ -38,8 +39,9 @@ TYPED_TEST(CoreConcurrency, ReadsOfOneHandle) {
               st = (Api<T, I>::dotmv)(ops[o], T(1), s.h, general(), x.data(), T(0), y.data(), &d);
             else
               st = (Api<T, I>::mm)(ops[o], T(1), s.h, general(), cpu_layout_column_major, x.data(), 1, I(x.size()),
-                                 T(0), y.data(), I(y.size()));
-            if (st != SPARSE_STATUS_SUCCESS) ++failures[size_t(t)];
+                                   T(0), y.data(), I(y.size()));
+            if (st != SPARSE_STATUS_SUCCESS)
+              ++failures[size_t(t)];
             for (size_t i = 0; i < y.size(); ++i)
               if (std::abs(y[i] - want[size_t(o)][i]) > tolerance<T>(m.rows, 8.0)) {
                 ++failures[size_t(t)];

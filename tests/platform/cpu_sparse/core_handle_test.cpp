@@ -1,13 +1,14 @@
 // Handles: creation over the caller's arrays, export, do_order, hints and optimize, and the status
 // of every argument error.
-#include "core_support.hpp"
-
 #include <quor/cpu_sparse_test.h>
+
+#include "core_support.hpp"
 
 namespace qs::test {
 namespace {
 
-template <class P> class CoreHandle : public ::testing::Test {
+template <class P>
+class CoreHandle : public ::testing::Test {
  protected:
   void SetUp() override { quor_test_reset(); }
   void TearDown() override { quor_test_reset(); }
@@ -192,20 +193,20 @@ TYPED_TEST(CoreHandle, AllocationFailuresLeaveTheHandleUsable) {
   const auto m = random_csr<I, T>(700, 700, 0.05, 5);  // wide: optimize builds the transposed structure
   Stored<T, I> s;
   store(m, 0, Form::coo_shuffled, s);
+  quor_test_set_scatter_budget(0);  // optimize builds the transposed structure
   ASSERT_EQ((Api<T, I>::set_mv_hint)(s.h, cpu_op_conjugate_transpose, general(), 5), SPARSE_STATUS_SUCCESS);
   for (int64_t fail = 1; fail <= 4; ++fail) {
-    quor_test_reset();
     quor_test_fail_mallocs(fail);
     EXPECT_EQ((Api<T, I>::optimize)(s.h), SPARSE_STATUS_ALLOC_FAILED) << fail;
   }
-  quor_test_reset();
+  quor_test_fail_mallocs(0);
   const std::vector<T> x = values<T>(700, 1);
   for (int op : {cpu_op_non_transpose, cpu_op_conjugate_transpose}) {
     std::vector<T> y(700);
     quor_test_fail_mallocs(1000);  // the first call may need its row view: then it fails cleanly
     const sparse_status_t st = (Api<T, I>::mv)(op, T(1), s.h, general(), x.data(), T(0), y.data());
     EXPECT_TRUE(st == SPARSE_STATUS_SUCCESS || st == SPARSE_STATUS_ALLOC_FAILED) << st;
-    quor_test_reset();
+    quor_test_fail_mallocs(0);
     ASSERT_EQ((Api<T, I>::mv)(op, T(1), s.h, general(), x.data(), T(0), y.data()), SPARSE_STATUS_SUCCESS);
     expect_near_vec(y, reference_mv(m, op, general(), T(1), x, T(0), y), tolerance<T>(700), "y");
   }

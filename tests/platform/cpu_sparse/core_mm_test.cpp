@@ -4,7 +4,8 @@
 namespace qs::test {
 namespace {
 
-template <class P> class CoreMm : public ::testing::Test {};
+template <class P>
+class CoreMm : public ::testing::Test {};
 TYPED_TEST_SUITE(CoreMm, AllTypes);
 
 // Element (r, c) of a dense operand in `layout` with leading dimension ld.
@@ -35,7 +36,8 @@ void check_mm(const csr_matrix<I, T>& m, Stored<T, I>& s, const std::vector<cpu_
             std::vector<T> C = values<T>(size_t(std::max<int64_t>(csz, 1)), 22);
             if (beta == T(0))
               for (int64_t r = 0; r < kc; ++r)
-                for (int64_t c = 0; c < n; ++c) C[at(layout, r, c, ldc)] = T(std::numeric_limits<real_t<T>>::quiet_NaN());
+                for (int64_t c = 0; c < n; ++c)
+                  C[at(layout, r, c, ldc)] = T(std::numeric_limits<real_t<T>>::quiet_NaN());
             std::vector<T> want = C;
             for (int64_t c = 0; c < n; ++c) {
               std::vector<T> x(static_cast<size_t>(kb)), y0(static_cast<size_t>(kc));
@@ -68,16 +70,19 @@ TYPED_TEST(CoreMm, LargeMatrices) {
   using T = typename TypeParam::T;
   using I = typename TypeParam::I;
   for (const auto& m : {banded<I, T>(1200, 8, 5, {.seed = 3}), random_csr<I, T>(900, 700, 0.03, 4)})
-    for (bool optimized : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << m.rows << "x" << m.cols << " optimized " << optimized);
-      Stored<T, I> s;
-      store(m, 1, Form::csr3, s);
-      if (optimized) {
-        ASSERT_EQ((Api<T, I>::set_mv_hint)(s.h, cpu_op_transpose, general(), 50), SPARSE_STATUS_SUCCESS);
-        ASSERT_EQ((Api<T, I>::optimize)(s.h), SPARSE_STATUS_SUCCESS);
+    for (int64_t budget : {int64_t(-1), int64_t(0)})
+      for (bool optimized : {false, true}) {
+        SCOPED_TRACE(::testing::Message()
+                     << m.rows << "x" << m.cols << " optimized " << optimized << " budget " << budget);
+        Budget b(budget);
+        Stored<T, I> s;
+        store(m, 1, Form::csr3, s);
+        if (optimized) {
+          ASSERT_EQ((Api<T, I>::set_mv_hint)(s.h, cpu_op_transpose, general(), 50), SPARSE_STATUS_SUCCESS);
+          ASSERT_EQ((Api<T, I>::optimize)(s.h), SPARSE_STATUS_SUCCESS);
+        }
+        check_mm(m, s, {general(), triangular(cpu_fill_lower, cpu_diag_unit)}, {8, 24});
       }
-      check_mm(m, s, {general(), triangular(cpu_fill_lower, cpu_diag_unit)}, {8, 24});
-    }
 }
 
 TYPED_TEST(CoreMm, EmptyOperands) {

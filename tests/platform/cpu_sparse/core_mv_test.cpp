@@ -1,13 +1,14 @@
 // mv and dotmv against references over the table of types, bases, forms, ops, descriptors and scalars.
+#include <filesystem>
+
 #include "core_support.hpp"
 #include "mtx.hpp"
-
-#include <filesystem>
 
 namespace qs::test {
 namespace {
 
-template <class P> class CoreMv : public ::testing::Test {};
+template <class P>
+class CoreMv : public ::testing::Test {};
 TYPED_TEST_SUITE(CoreMv, AllTypes);
 
 const Form all_forms[] = {Form::csr3, Form::csr4, Form::coo_sorted, Form::coo_shuffled};
@@ -25,7 +26,8 @@ void check_all(const csr_matrix<I, T>& m, Stored<T, I>& s, const std::vector<cpu
         const int64_t ny = op == cpu_op_non_transpose ? m.rows : m.cols;
         const std::vector<T> x = values<T>(size_t(nx), 11);
         std::vector<T> y = values<T>(size_t(ny), 12);
-        if (beta == T(0)) std::fill(y.begin(), y.end(), T(std::numeric_limits<real_t<T>>::quiet_NaN()));
+        if (beta == T(0))
+          std::fill(y.begin(), y.end(), T(std::numeric_limits<real_t<T>>::quiet_NaN()));
         const std::vector<T> expected = want(op, d, alpha, x, beta, y);
         ASSERT_EQ((Api<T, I>::mv)(op, alpha, s.h, d, x.data(), beta, y.data()), SPARSE_STATUS_SUCCESS);
         const int64_t row_len = op == cpu_op_non_transpose ? m.cols : m.rows;
@@ -44,18 +46,18 @@ TYPED_TEST(CoreMv, SmallMatricesAgainstDense) {
         SCOPED_TRACE(::testing::Message() << m.rows << "x" << m.cols << " base " << base << " " << form_name(f));
         Stored<T, I> s;
         store(m, base, f, s);
-        check_all(m, s, all_descrs(), [&](int op, cpu_matrix_descr d, T alpha, const std::vector<T>& x, T beta,
-                                          const std::vector<T>& y0) {
-          int64_t r = 0, c = 0;
-          const std::vector<T> a = dense_op(m, op, d, r, c);
-          std::vector<T> y(static_cast<size_t>(r));
-          for (int64_t i = 0; i < r; ++i) {
-            T acc{};
-            for (int64_t j = 0; j < c; ++j) acc += a[size_t(i * c + j)] * x[size_t(j)];
-            y[size_t(i)] = beta == T(0) ? alpha * acc : alpha * acc + beta * y0[size_t(i)];
-          }
-          return y;
-        });
+        check_all(m, s, all_descrs(),
+                  [&](int op, cpu_matrix_descr d, T alpha, const std::vector<T>& x, T beta, const std::vector<T>& y0) {
+                    int64_t r = 0, c = 0;
+                    const std::vector<T> a = dense_op(m, op, d, r, c);
+                    std::vector<T> y(static_cast<size_t>(r));
+                    for (int64_t i = 0; i < r; ++i) {
+                      T acc{};
+                      for (int64_t j = 0; j < c; ++j) acc += a[size_t(i * c + j)] * x[size_t(j)];
+                      y[size_t(i)] = beta == T(0) ? alpha * acc : alpha * acc + beta * y0[size_t(i)];
+                    }
+                    return y;
+                  });
       }
 }
 
@@ -69,18 +71,21 @@ TYPED_TEST(CoreMv, LargeMatricesWithAndWithoutOptimize) {
                                                 triangular(cpu_fill_upper, cpu_diag_unit)};
   for (const auto& m : mats)
     for (Form f : {Form::csr3, Form::coo_shuffled})
-      for (bool optimized : {false, true}) {
-        SCOPED_TRACE(::testing::Message() << m.rows << "x" << m.cols << " " << form_name(f) << " optimized "
-                                          << optimized);
-        Stored<T, I> s;
-        store(m, 1, f, s);
-        if (optimized) {
-          for (int op : all_ops) ASSERT_EQ((Api<T, I>::set_mv_hint)(s.h, op, general(), 100), SPARSE_STATUS_SUCCESS);
-          ASSERT_EQ((Api<T, I>::optimize)(s.h), SPARSE_STATUS_SUCCESS);
+      for (int64_t budget : {int64_t(-1), int64_t(0)})  // 0: the transposed structure, not buffers
+        for (bool optimized : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << m.rows << "x" << m.cols << " " << form_name(f) << " optimized "
+                                            << optimized << " budget " << budget);
+          Budget b(budget);
+          Stored<T, I> s;
+          store(m, 1, f, s);
+          if (optimized) {
+            for (int op : all_ops) ASSERT_EQ((Api<T, I>::set_mv_hint)(s.h, op, general(), 100), SPARSE_STATUS_SUCCESS);
+            ASSERT_EQ((Api<T, I>::optimize)(s.h), SPARSE_STATUS_SUCCESS);
+          }
+          check_all(m, s, descrs,
+                    [&](int op, cpu_matrix_descr d, T alpha, const std::vector<T>& x, T beta,
+                        const std::vector<T>& y0) { return reference_mv(m, op, d, alpha, x, beta, y0); });
         }
-        check_all(m, s, descrs, [&](int op, cpu_matrix_descr d, T alpha, const std::vector<T>& x, T beta,
-                                    const std::vector<T>& y0) { return reference_mv(m, op, d, alpha, x, beta, y0); });
-      }
 }
 
 // The handle reads the caller's values at every call, also after optimize prepared other paths.
@@ -89,24 +94,27 @@ TYPED_TEST(CoreMv, SeesLaterValueChanges) {
   using I = typename TypeParam::I;
   csr_matrix<I, T> mats[] = {banded<I, T>(2500, 10, 10, {.seed = 6}), random_csr<I, T>(1200, 1200, 0.03, 7)};
   for (auto& m : mats)
-    for (Form f : {Form::csr3, Form::coo_shuffled}) {
-      Stored<T, I> s;
-      store(m, 0, f, s);
-      for (int op : all_ops) ASSERT_EQ((Api<T, I>::set_mv_hint)(s.h, op, general(), 10), SPARSE_STATUS_SUCCESS);
-      ASSERT_EQ((Api<T, I>::optimize)(s.h), SPARSE_STATUS_SUCCESS);
-      std::vector<T> y(size_t(std::max(m.rows, m.cols)));
-      const std::vector<T> x = values<T>(y.size(), 3);
-      ASSERT_EQ((Api<T, I>::mv)(cpu_op_transpose, T(1), s.h, general(), x.data(), T(0), y.data()), SPARSE_STATUS_SUCCESS);
-      // new values in the caller's array: same permutation as the stored one, so scale in place
-      for (auto& v : s.v) v *= T(-3);
-      for (auto& v : m.val) v *= T(-3);
-      for (int op : all_ops) {
-        std::vector<T> y1(size_t(op == cpu_op_non_transpose ? m.rows : m.cols));
-        ASSERT_EQ((Api<T, I>::mv)(op, T(1), s.h, general(), x.data(), T(0), y1.data()), SPARSE_STATUS_SUCCESS);
-        std::vector<T> xs(x.begin(), x.begin() + (op == cpu_op_non_transpose ? m.cols : m.rows));
-        expect_near_vec(y1, reference_mv(m, op, general(), T(1), xs, T(0), y1), tolerance<T>(m.rows, 8.0), "y");
+    for (Form f : {Form::csr3, Form::coo_shuffled})
+      for (int64_t budget : {int64_t(-1), int64_t(0)}) {
+        Budget b(budget);
+        Stored<T, I> s;
+        store(m, 0, f, s);
+        for (int op : all_ops) ASSERT_EQ((Api<T, I>::set_mv_hint)(s.h, op, general(), 10), SPARSE_STATUS_SUCCESS);
+        ASSERT_EQ((Api<T, I>::optimize)(s.h), SPARSE_STATUS_SUCCESS);
+        std::vector<T> y(size_t(std::max(m.rows, m.cols)));
+        const std::vector<T> x = values<T>(y.size(), 3);
+        ASSERT_EQ((Api<T, I>::mv)(cpu_op_transpose, T(1), s.h, general(), x.data(), T(0), y.data()),
+                  SPARSE_STATUS_SUCCESS);
+        // new values in the caller's array: same permutation as the stored one, so scale in place
+        for (auto& v : s.v) v *= T(-3);
+        for (auto& v : m.val) v *= T(-3);
+        for (int op : all_ops) {
+          std::vector<T> y1(size_t(op == cpu_op_non_transpose ? m.rows : m.cols));
+          ASSERT_EQ((Api<T, I>::mv)(op, T(1), s.h, general(), x.data(), T(0), y1.data()), SPARSE_STATUS_SUCCESS);
+          std::vector<T> xs(x.begin(), x.begin() + (op == cpu_op_non_transpose ? m.cols : m.rows));
+          expect_near_vec(y1, reference_mv(m, op, general(), T(1), xs, T(0), y1), tolerance<T>(m.rows, 8.0), "y");
+        }
       }
-    }
 }
 
 TYPED_TEST(CoreMv, DotmvSumsXTimesNewY) {
@@ -157,10 +165,12 @@ TYPED_TEST(CoreMv, EmptyMatrices) {
 
 TEST(CoreMvFiles, SharedMatrices) {
   namespace fs = std::filesystem;
-  if (!fs::is_directory(QS_MATRICES_DIR)) GTEST_SKIP() << "no matrices at " << QS_MATRICES_DIR;
+  if (!fs::is_directory(QS_MATRICES_DIR))
+    GTEST_SKIP() << "no matrices at " << QS_MATRICES_DIR;
   int files = 0;
   for (const auto& e : fs::directory_iterator(QS_MATRICES_DIR)) {
-    if (e.path().extension() != ".mtx") continue;
+    if (e.path().extension() != ".mtx")
+      continue;
     SCOPED_TRACE(e.path().filename().string());
     using T = std::complex<double>;
     const csr_matrix<int64_t, T> m = read_mtx_csr<int64_t, T>(e.path().string());

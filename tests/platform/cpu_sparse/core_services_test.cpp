@@ -1,9 +1,8 @@
 // The services (allocator, lock, print, exit) and the test hooks.
-#include <quor/cpu_sparse.h>
-#include <quor/cpu_sparse_test.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <quor/cpu_sparse.h>
+#include <quor/cpu_sparse_test.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,10 +26,8 @@ TEST_F(CoreServices, MallocAlignsAndFreeAcceptsNull) {
       quor_serv_free(p);
     }
   }
-  EXPECT_EQ(quor_serv_malloc(16, 48), nullptr);  // not a power of two
-#ifndef QS_ASAN  // ASan aborts on such a request instead of failing it
+  EXPECT_EQ(quor_serv_malloc(16, 48), nullptr);            // not a power of two
   EXPECT_EQ(quor_serv_malloc(SIZE_MAX / 2, 64), nullptr);  // too large
-#endif
   quor_serv_free(nullptr);
 }
 

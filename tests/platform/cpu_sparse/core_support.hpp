@@ -2,11 +2,8 @@
 // library takes, a dense reference of op(M) and the tolerance of a computed sum.
 #pragma once
 
-#include "cpu_sparse_api.hpp"
-#include "sparse_csr.hpp"
-#include "sparse_gen.hpp"
-
 #include <gtest/gtest.h>
+#include <quor/cpu_sparse_test.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +14,14 @@
 #include <random>
 #include <vector>
 
+#include "cpu_sparse_api.hpp"
+#include "sparse_csr.hpp"
+#include "sparse_gen.hpp"
+
 namespace qs::test {
 
-template <class T_, class I_> struct TI {
+template <class T_, class I_>
+struct TI {
   using T = T_;
   using I = I_;
 };
@@ -27,13 +29,17 @@ using AllTypes = ::testing::Types<TI<float, int32_t>, TI<double, int32_t>, TI<st
                                   TI<std::complex<double>, int32_t>, TI<float, int64_t>, TI<double, int64_t>,
                                   TI<std::complex<float>, int64_t>, TI<std::complex<double>, int64_t>>;
 
-template <class T> T value(std::mt19937_64& g) {
+template <class T>
+T value(std::mt19937_64& g) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
-  if constexpr (is_complex_v<T>) return T(real_t<T>(u(g)), real_t<T>(u(g)));
-  else return T(u(g));
+  if constexpr (is_complex_v<T>)
+    return T(real_t<T>(u(g)), real_t<T>(u(g)));
+  else
+    return T(u(g));
 }
 
-template <class T> std::vector<T> values(size_t n, uint64_t seed) {
+template <class T>
+std::vector<T> values(size_t n, uint64_t seed) {
   std::mt19937_64 g(seed);
   std::vector<T> v(n);
   for (auto& e : v) e = value<T>(g);
@@ -42,7 +48,8 @@ template <class T> std::vector<T> values(size_t n, uint64_t seed) {
 
 // A random rows x cols matrix in CSR (zero-based, sorted, no duplicates) with about `density` of
 // the entries present.
-template <class I, class T> csr_matrix<I, T> random_csr(int64_t rows, int64_t cols, double density, uint64_t seed) {
+template <class I, class T>
+csr_matrix<I, T> random_csr(int64_t rows, int64_t cols, double density, uint64_t seed) {
   std::mt19937_64 g(seed);
   std::bernoulli_distribution keep(density);
   csr_matrix<I, T> a;
@@ -64,15 +71,20 @@ template <class I, class T> csr_matrix<I, T> random_csr(int64_t rows, int64_t co
 enum class Form { csr3, csr4, coo_sorted, coo_shuffled };
 inline const char* form_name(Form f) {
   switch (f) {
-    case Form::csr3: return "csr3";
-    case Form::csr4: return "csr4";
-    case Form::coo_sorted: return "coo_sorted";
-    default: return "coo_shuffled";
+    case Form::csr3:
+      return "csr3";
+    case Form::csr4:
+      return "csr4";
+    case Form::coo_sorted:
+      return "coo_sorted";
+    default:
+      return "coo_shuffled";
   }
 }
 
 // Arrays laid out in one form and the handle over them (destroyed with the object).
-template <class T, class I> struct Stored {
+template <class T, class I>
+struct Stored {
   std::vector<I> a, b, c;  // CSR: starts, ends (csr4), columns; COO: rows, columns
   std::vector<T> v;
   sparse_matrix* h = nullptr;
@@ -131,12 +143,22 @@ void store(const csr_matrix<I, T>& m, int base, Form f, Stored<T, I>& s, uint64_
             SPARSE_STATUS_SUCCESS);
 }
 
-inline cpu_matrix_descr general() { return {cpu_matrix_general, 0, 0}; }
-inline cpu_matrix_descr triangular(int mode, int diag) { return {cpu_matrix_triangular, mode, diag}; }
+// Sets the scatter budget of op 11/12 products while alive (-1: the default).
+struct Budget {
+  explicit Budget(int64_t bytes) { quor_test_set_scatter_budget(bytes); }
+  ~Budget() { quor_test_set_scatter_budget(-1); }
+};
+
+inline cpu_matrix_descr general() {
+  return {cpu_matrix_general, 0, 0};
+}
+inline cpu_matrix_descr triangular(int mode, int diag) {
+  return {cpu_matrix_triangular, mode, diag};
+}
 
 // Dense op(M) (rows x cols of op(M), row-major), M the matrix or the triangle the descriptor names.
-template <class I, class T> std::vector<T> dense_op(const csr_matrix<I, T>& m, int op, cpu_matrix_descr d, int64_t& rows,
-                                                  int64_t& cols) {
+template <class I, class T>
+std::vector<T> dense_op(const csr_matrix<I, T>& m, int op, cpu_matrix_descr d, int64_t& rows, int64_t& cols) {
   const int64_t r = m.rows, c = m.cols;
   std::vector<T> a = to_dense(m);
   if (d.type == cpu_matrix_triangular) {
@@ -144,8 +166,10 @@ template <class I, class T> std::vector<T> dense_op(const csr_matrix<I, T>& m, i
       for (int64_t j = 0; j < c; ++j) {
         const bool in = d.mode == cpu_fill_lower ? j <= i : j >= i;
         T& e = a[size_t(i * c + j)];
-        if (!in) e = T(0);
-        if (i == j && d.diag == cpu_diag_unit) e = T(1);
+        if (!in)
+          e = T(0);
+        if (i == j && d.diag == cpu_diag_unit)
+          e = T(1);
       }
   }
   if (op == cpu_op_non_transpose) {
@@ -165,12 +189,13 @@ template <class I, class T> std::vector<T> dense_op(const csr_matrix<I, T>& m, i
 }
 
 // Tolerance of a sum of n products of values of magnitude <= scale.
-template <class T> double tolerance(int64_t n, double scale = 1.0) {
+template <class T>
+double tolerance(int64_t n, double scale = 1.0) {
   return 16.0 * double(std::numeric_limits<real_t<T>>::epsilon()) * double(n + 4) * scale;
 }
 
-template <class T> void expect_near_vec(const std::vector<T>& got, const std::vector<T>& want, double tol,
-                                        const char* what) {
+template <class T>
+void expect_near_vec(const std::vector<T>& got, const std::vector<T>& want, double tol, const char* what) {
   ASSERT_EQ(got.size(), want.size()) << what;
   for (size_t i = 0; i < got.size(); ++i)
     ASSERT_LE(std::abs(got[i] - want[i]), tol) << what << " at " << i << ": " << got[i] << " vs " << want[i];
@@ -192,10 +217,13 @@ std::vector<T> reference_mv(const csr_matrix<I, T>& m, int op, cpu_matrix_descr 
   for (int64_t i = 0; i < m.rows; ++i)
     for (int64_t k = m.row_ptr[size_t(i)]; k < m.row_ptr[size_t(i) + 1]; ++k) {
       const int64_t j = m.col[size_t(k)];
-      if (tri && ((d.mode == cpu_fill_lower ? j > i : j < i) || (unit && i == j))) continue;
+      if (tri && ((d.mode == cpu_fill_lower ? j > i : j < i) || (unit && i == j)))
+        continue;
       const T v = cj ? conj_if_complex(m.val[size_t(k)]) : m.val[size_t(k)];
-      if (tr) acc[size_t(j)] += v * x[size_t(i)];
-      else acc[size_t(i)] += v * x[size_t(j)];
+      if (tr)
+        acc[size_t(j)] += v * x[size_t(i)];
+      else
+        acc[size_t(i)] += v * x[size_t(j)];
     }
   if (unit)
     for (int64_t i = 0; i < std::min<int64_t>(m.rows, m.cols); ++i) acc[size_t(i)] += x[size_t(i)];
@@ -212,9 +240,11 @@ inline std::vector<cpu_matrix_descr> all_descrs() {
 }
 
 // The scalars of the table: alpha and beta in {0, 1, -1, 2.5} (complex: with an imaginary part).
-template <class T> std::vector<std::pair<T, T>> scalar_pairs() {
+template <class T>
+std::vector<std::pair<T, T>> scalar_pairs() {
   T a = T(2.5);
-  if constexpr (is_complex_v<T>) a = T(2.5, -0.5);
+  if constexpr (is_complex_v<T>)
+    a = T(2.5, -0.5);
   return {{T(1), T(0)}, {a, T(-1)}, {T(-1), T(1)}, {T(0), a}, {a, T(0)}};
 }
 

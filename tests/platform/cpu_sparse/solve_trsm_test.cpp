@@ -25,7 +25,9 @@ void check_trsm(const csr_matrix<I, T>& m, Stored<T, I>& s, int op, cpu_matrix_d
   expect_block(c, want, alpha, layout, n, nc, ld, tolerance<T>(n, 4));
   for (int64_t k = 0; k < int64_t(c.size()); ++k) {
     const int64_t inner = k % ld;
-    if (inner >= (layout == cpu_layout_row_major ? nc : n)) ASSERT_EQ(c[size_t(k)], guard) << "padding at " << k;
+    if (inner >= (layout == cpu_layout_row_major ? nc : n)) {
+      ASSERT_EQ(c[size_t(k)], guard) << "padding at " << k;
+    }
   }
 }
 

@@ -35,7 +35,9 @@ template <class T, class I> Product<T, I> read_back(sparse_matrix* C, bool value
   p.m.rows = rows;
   p.m.cols = cols;
   for (I i = 0; i <= rows; ++i) p.m.row_ptr.push_back(i < rows ? rs[i] - p.base : re[rows - 1] - p.base);
-  if (rows > 0) EXPECT_TRUE(re == rs + 1);
+  if (rows > 0) {
+    EXPECT_TRUE(re == rs + 1);
+  }
   for (I k = 0; k < p.m.row_ptr.back(); ++k) {
     p.m.col.push_back(ci[k] - p.base);
     p.m.val.push_back(v ? v[k] : T(1));
@@ -54,13 +56,20 @@ void expect_product(const csr_matrix<I, T>& c, const std::vector<T>& want, int64
     for (I k = c.row_ptr[size_t(i)]; k < c.row_ptr[size_t(i) + 1]; ++k) {
       const I j = c.col[size_t(k)];
       ASSERT_TRUE(j >= 0 && j < cols) << "row " << i;
-      if (k > c.row_ptr[size_t(i)]) ASSERT_LT(c.col[size_t(k) - 1], j) << "row " << i << " not ascending";
+      if (k > c.row_ptr[size_t(i)]) {
+        ASSERT_LT(c.col[size_t(k) - 1], j) << "row " << i << " not ascending";
+      }
       present[size_t(i * cols + j)] = 1;
-      if (values) ASSERT_LE(std::abs(c.val[size_t(k)] - want[size_t(i * cols + j)]), tol) << i << "," << j;
+      if (values) {
+        ASSERT_LE(std::abs(c.val[size_t(k)] - want[size_t(i * cols + j)]), tol) << i << "," << j;
+      }
     }
   // Every non-zero of the reference has an entry (entries may hold computed zeros).
-  for (int64_t e = 0; e < rows * cols; ++e)
-    if (want[size_t(e)] != T(0)) ASSERT_TRUE(present[size_t(e)]) << "missing " << e / cols << "," << e % cols;
+  for (int64_t e = 0; e < rows * cols; ++e) {
+    if (want[size_t(e)] != T(0)) {
+      ASSERT_TRUE(present[size_t(e)]) << "missing " << e / cols << "," << e % cols;
+    }
+  }
 }
 
 template <class T> std::vector<T> dense_mul(const std::vector<T>& a, const std::vector<T>& b, int64_t m, int64_t k,
@@ -81,9 +90,9 @@ TYPED_TEST(Sp2m, StagesOpsBasesForms) {
       const bool ta = opA != cpu_op_non_transpose, tb = opB != cpu_op_non_transpose;
       const csr_matrix<I, T> a = random_csr<I, T>(ta ? q : p, ta ? p : q, 0.3, 5 + uint64_t(opA));
       const csr_matrix<I, T> b = random_csr<I, T>(tb ? r : q, tb ? q : r, 0.25, 9 + uint64_t(opB));
-      int64_t ar, ac, br, bc;
-      const std::vector<T> want =
-          dense_mul(dense_op(a, opA, general(), ar, ac), dense_op(b, opB, general(), br, bc), ar, ac, bc);
+      int64_t ar = 0, ac = 0, br = 0, bc = 0;
+      const std::vector<T> da = dense_op(a, opA, general(), ar, ac), db = dense_op(b, opB, general(), br, bc);
+      const std::vector<T> want = dense_mul(da, db, ar, ac, bc);
       for (auto [fa, fb] : {std::pair{Form::csr3, Form::csr4}, std::pair{Form::coo_shuffled, Form::coo_sorted}})
         for (int base_a : {0, 1})
           for (int base_b : {0, 1})

@@ -23,7 +23,7 @@ TEST_P(QueueOrder, InOrderQueueAndEventChains) {
     sycl::queue q = in_order ? sycl::queue(sycl::property::queue::in_order{}) : sycl::queue();
     EXPECT_EQ(q.is_in_order(), in_order);
     EXPECT_EQ(q.has_property<sycl::property::queue::in_order>(), in_order);
-    long* v = sycl::malloc_shared<long>(1, q);
+    auto* v = sycl::malloc_shared<std::uint64_t>(1, q);  // wraps: the order still shows
     *v = 1;
     sycl::event last;
     for (int s = 0; s < steps; ++s) {
@@ -31,7 +31,7 @@ TEST_P(QueueOrder, InOrderQueueAndEventChains) {
       last = in_order ? q.single_task(f) : q.single_task(last, f);
     }
     q.wait();
-    long want = 1;
+    std::uint64_t want = 1;
     for (int s = 0; s < steps; ++s) want = want * 3 + s;
     EXPECT_EQ(*v, want) << (in_order ? "in-order" : "event chain");
     sycl::free(v, q);

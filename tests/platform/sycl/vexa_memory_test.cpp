@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "rt_test_util.hpp"
+
 namespace vx = sycl::ext::tessal::vexa;
 
 namespace {
@@ -200,38 +202,29 @@ TEST(MemoryOrder, PrefetchPastTheEndIsHarmless) {
   EXPECT_EQ(h[2], 3.0);
 }
 
-template <typename F>
-void expect_kernel_fault(F&& f) {
-  try {
-    f();
-    ADD_FAILURE() << "no fault raised";
-  } catch (const sycl::exception& e) {
-    EXPECT_EQ(e.code(), sycl::make_error_code(sycl::errc::kernel));
-  }
-}
-
 // A surface access with any active byte outside the accessor's region is a fault; inactive
 // lanes are not checked. Offsets of 2^31 and above are past the end, not before the start.
 TEST(SurfaceBounds, AccessOutsideTheRegionFaults) {
   sycl::buffer<float, 1> b(sycl::range<1>(40));
-  sycl::host_accessor<float, 1> h(b);
-  expect_kernel_fault([&] { (void)vx::block_load<float, 16>(h, 25 * 4); });
-  expect_kernel_fault([&] { (void)vx::block_load<float, 2>(h, 4 * 39 + 2); });
-  expect_kernel_fault([&] { vx::block_store<float, 16>(h, 0x80000000u, vx::simd<float, 16>()); });
-  vx::offsets<4> off(0u, 4u);
-  off[3] = 0xfffffffcu;
-  expect_kernel_fault([&] { (void)vx::gather<float, 4>(h, off); });
-  vx::simd_mask<4> m(true);
-  m[3] = false;
-  EXPECT_EQ((vx::gather<float, 4>(h, off, m)[3]), 0.0f);
-  expect_kernel_fault([&] { (void)vx::gather<float, 4, 2>(h, vx::offsets<4>(0u, 52u), m); });
-
+  {
+    sycl::host_accessor<float, 1> h(b);
+    rt_test::expect_errc(sycl::errc::kernel, [&] { (void)vx::block_load<float, 16>(h, 25 * 4); });
+    rt_test::expect_errc(sycl::errc::kernel, [&] { (void)vx::block_load<float, 2>(h, 4 * 39 + 2); });
+    rt_test::expect_errc(sycl::errc::kernel, [&] { vx::block_store<float, 16>(h, 0x80000000u, vx::simd<float, 16>()); });
+    vx::offsets<4> off(0u, 4u);
+    off[3] = 0xfffffffcu;
+    rt_test::expect_errc(sycl::errc::kernel, [&] { (void)vx::gather<float, 4>(h, off); });
+    vx::simd_mask<4> m(true);
+    m[3] = false;
+    EXPECT_EQ((vx::gather<float, 4>(h, off, m)[3]), 0.0f);
+    rt_test::expect_errc(sycl::errc::kernel, [&] { (void)vx::gather<float, 4, 2>(h, vx::offsets<4>(4u, 76u), m); });  // lane 2: bytes 156 to 163
+  }
   // A ranged accessor: offsets still count from the start of the buffer, and only its region
   // [10, 20) may be touched.
   sycl::host_accessor<float, 1> part(b, sycl::range<1>(10), sycl::id<1>(10));
   (void)vx::block_load<float, 10>(part, 40);
-  expect_kernel_fault([&] { (void)vx::block_load<float, 2>(part, 36); });
-  expect_kernel_fault([&] { (void)vx::block_load<float, 1>(part, 80); });
+  rt_test::expect_errc(sycl::errc::kernel, [&] { (void)vx::block_load<float, 2>(part, 36); });
+  rt_test::expect_errc(sycl::errc::kernel, [&] { (void)vx::block_load<float, 1>(part, 80); });
 }
 
 }  // namespace

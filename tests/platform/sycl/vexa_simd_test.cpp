@@ -4,25 +4,17 @@
 
 #include <sycl/ext/tessal/vexa.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <numeric>
 #include <vector>
+
+#include "rt_test_util.hpp"
 
 namespace vx = sycl::ext::tessal::vexa;
 
 namespace {
-
-template <typename F>
-void expect_kernel_fault(F&& f) {
-  try {
-    f();
-    ADD_FAILURE() << "no fault raised";
-  } catch (const sycl::exception& e) {
-    EXPECT_EQ(e.code(), sycl::make_error_code(sycl::errc::kernel));
-  }
-}
 
 template <typename T, int N>
 std::vector<T> lanes(const vx::simd<T, N>& v) {
@@ -86,8 +78,8 @@ TEST(Simd, RunTimeLaneIndexing) {
   for (int i = 15; i >= 0; i -= 3) v[i] = i * 10;
   for (int i = 0; i < 16; ++i) EXPECT_EQ(v[i], (15 - i) % 3 == 0 ? i * 10 : -1);
   volatile int bad = 16;
-  expect_kernel_fault([&] { (void)v[bad]; });
-  expect_kernel_fault([&] { v[-1] = 0; });
+  rt_test::expect_errc(sycl::errc::kernel, [&] { (void)v[bad]; });
+  rt_test::expect_errc(sycl::errc::kernel, [&] { v[-1] = 0; });
 }
 
 // A hash table held in a register vector, read at wrapping probe positions as the hash kernels do:
@@ -104,8 +96,49 @@ TEST(Simd, LookupAtWrappingProbes) {
       EXPECT_EQ(seen[a], slot % 3 == 0 ? slot * 5 : -1) << "col " << col << " probe " << a + 1;
     }
   }
-  expect_kernel_fault([&] { (void)table.lookup(vx::simd<std::uint32_t, 4>(510u, 1u)); });
-  expect_kernel_fault([&] { (void)table.lookup(vx::simd<std::int64_t, 2>(std::int64_t{1} << 32)); });
+  rt_test::expect_errc(sycl::errc::kernel, [&] { (void)table.lookup(vx::simd<std::uint32_t, 4>(510u, 1u)); });
+  rt_test::expect_errc(sycl::errc::kernel, [&] { (void)table.lookup(vx::simd<std::int64_t, 2>(std::int64_t{1} << 32)); });
+}
+
+// The register hash table of the hash work estimation: home slot col & (HASH - 1), then probes
+// (col + 17 a) & (HASH - 1) read 16 at a time; the first empty-or-equal probe (find-first-set on
+// the comparison mask) decides, and lane counters grow by a masked vector addition. With fewer
+// distinct columns than slots the count is exact.
+TEST(Simd, HashTableInRegistersCountsDistinctColumns) {
+  constexpr int hash = 512, sg = 16;
+  vx::simd<std::int32_t, hash> table(-1);
+  vx::simd<std::int32_t, sg> counters;
+  std::vector<std::int32_t> cols;
+  for (int i = 0; i < 700; ++i) cols.push_back((i * 7919) % 97 * 5 + (i % 3) * 512);  // repeats; c, c + 512 collide
+  std::vector<std::int32_t> distinct(cols);
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  ASSERT_LT(distinct.size(), std::size_t{hash});
+
+  const vx::simd<std::int32_t, sg> steps(17, 17);
+  for (std::size_t j = 0; j < cols.size(); j += sg) {
+    vx::simd_mask<sg> fresh;
+    for (int lane = 0; lane < sg && j + lane < cols.size(); ++lane) {
+      const std::int32_t col = cols[j + lane];
+      const std::int32_t home = col & (hash - 1);
+      if (table[home] == -1 || table[home] == col) {
+        fresh[lane] = table[home] == -1;
+        table[home] = col;
+        continue;
+      }
+      const auto probes = (steps + col) & (hash - 1);
+      const auto seen = table.lookup(probes);
+      const int first = vx::find_first_set(vx::pack((seen == -1) | (seen == col)));
+      if (first >= 0) {
+        fresh[lane] = seen[first] == -1;
+        table[probes[first]] = col;
+      } else {
+        fresh[lane] = true;  // no slot: counted at every occurrence
+      }
+    }
+    counters.merge(counters + 1, fresh);
+  }
+  EXPECT_EQ(vx::reduce_add(counters), static_cast<std::int32_t>(distinct.size()));
 }
 
 // Strided and 2-D views read and write their lanes in place; nested views compose their strides.
@@ -143,10 +176,13 @@ TEST(Simd, ViewsReadAndWriteInPlace) {
   EXPECT_EQ(lanes(col), (std::vector<int>(4, -9)));
   const vx::simd<int, 2> pair = cv.select<2, 6>(0);
   EXPECT_EQ(pair[1], 1000);
+  const auto copy = (v + 1).select<2, 6>(0);  // of a temporary: a copy, not a view
+  static_assert(std::is_same_v<decltype(copy), const vx::simd<int, 2>>);
+  EXPECT_EQ(copy[1], 1001);
 
-  expect_kernel_fault([&] { (void)v.select<4, 2>(18); });
-  expect_kernel_fault([&] { (void)m.block<2, 2>(3, 0); });
-  expect_kernel_fault([&] { (void)m.row(4); });
+  rt_test::expect_errc(sycl::errc::kernel, [&] { (void)v.select<4, 2>(18); });
+  rt_test::expect_errc(sycl::errc::kernel, [&] { (void)m.block<2, 2>(3, 0); });
+  rt_test::expect_errc(sycl::errc::kernel, [&] { (void)m.row(4); });
 }
 
 TEST(SimdMask, PackingAndFirstSet) {

@@ -197,7 +197,7 @@ TEST(SetDataChecks, SizesThatWouldReadOutsideTheArraysAreRefused) {
 
 TEST(SetDataContext, StoredOnlyWhenTheRecordIsCreated) {
   sycl::queue gpu = qs::test::gpu_queue();
-  sycl::queue cpu = qs::test::cpu_queue();
+  sycl::queue cpu(sycl::context(sycl::device(sycl::cpu_selector_v)), sycl::device(sycl::cpu_selector_v));
   ASSERT_NE(gpu.get_context(), cpu.get_context());
   std::vector<std::int64_t> row_ptr{0, 1}, col_ind{0};
   std::vector<float> val{1};

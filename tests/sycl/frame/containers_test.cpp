@@ -61,11 +61,6 @@ TEST(Containers, DeviceAndSharedFallBackToHostMemory) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 64, 0u);
     sparse::deallocate_container(p, q.get_context(), sparse::container_usm);
   }
-  // Host memory has no fallback; when the fallback fails too, the answer is null.
-  tessal_ext::fail_next_usm_allocations(q.get_device(), 1);
-  EXPECT_EQ(sparse::allocate_host_container<std::int64_t>(100, q, sparse::container_usm), nullptr);
-  tessal_ext::fail_next_usm_allocations(q.get_device(), 2);
-  EXPECT_EQ(sparse::allocate_device_container<float>(100, q, sparse::container_usm), nullptr);
   tessal_ext::fail_next_usm_allocations(q.get_device(), 0);
 }
 

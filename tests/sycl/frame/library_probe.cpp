@@ -2,6 +2,7 @@
 // GPU through the device-description library, which it binds on that call. Prints
 // "arch=<code> from=<file of the device-description library>" and exits 0, or prints the
 // exception's text and exits 3.
+#include <quor/cpu_sparse.h>
 #include <sycl/sycl.hpp>
 
 #include <dlfcn.h>
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <library file>\n", argv[0]);
     return 1;
   }
+  // The library's own dependencies come from this process, so that its copy needs none beside it.
+  quor_serv_free(nullptr);
   void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     std::printf("dlopen failed: %s\n", dlerror());

@@ -1,10 +1,15 @@
 // Records of a handle: allocation failures, the structure setters, and the choice of the record
 // that serves an operation.
 #include "frame/matrix_handle.hpp"
+#include "handle_records.hpp"
+#include "spblas_sycl_utils.hpp"
 #include "library_test.hpp"
 
 #include <quor/cpu_sparse_test.h>
 #include <tessal/quor/sparse.hpp>
+
+#include <atomic>
+#include <thread>
 
 namespace quor = tessal::quor;
 namespace sparse = tessal::quor::sparse;
@@ -97,6 +102,56 @@ TEST(MatrixHandle, RecordForEachOperation) {
   EXPECT_THROW(sparse::get_structure_for_op(q, static_cast<transpose>(2), h, &out), quor::computation_error);
   EXPECT_EQ(out, nullptr);
   h->mainData = h->transposedData = h->conjTransposedData = nullptr;
+  sparse::release_matrix_handle(&h);
+}
+
+// A record is hung in its slot only once built; a build that fails frees what it made.
+TEST(MatrixHandle, RecordsAreInstalledWhole) {
+  sycl::queue q = qs::test::gpu_queue();
+  for (auto type : {sparse::container_usm, sparse::container_buffer}) {
+    qs::test::handle_filler filler(q, type);
+    sparse::sparseStructure* slot = nullptr;
+    sycl::context context = q.get_context();
+    auto release = [&](sparse::sparseStructure** p) { sparse::release_sparse_structure(p, &context); };
+    EXPECT_THROW(
+        {
+          sparse::pending_record rec(filler.owned_structure(), release);
+          rec->gemvData = filler.gemv(sparse::gemv_kernel_merge_path);
+          throw std::runtime_error("a later step of the build fails");
+        },
+        std::runtime_error);
+    EXPECT_EQ(slot, nullptr);
+    sycl::event build = q.submit([&](sycl::handler& cgh) { cgh.host_task([] {}); });
+    {
+      sparse::pending_record rec(filler.owned_structure(), release);
+      rec.install(&slot, build);
+    }
+    ASSERT_NE(slot, nullptr);
+    sparse::release_sparse_structure(&slot, &context);  // waits for the build
+  }
+}
+
+TEST(MatrixHandle, TrackedUsesArePrunedOnceComplete) {
+  sycl::queue q = qs::test::gpu_queue();
+  sparse::matrix_handle* h = nullptr;
+  sparse::init_matrix_handle(&h);
+  std::atomic<bool> go{false};
+  sycl::event held = q.submit([&](sycl::handler& cgh) {
+    cgh.host_task([&] {
+      while (!go) std::this_thread::yield();
+    });
+  });
+  sparse::track_handle_use(h, held);
+  for (int i = 0; i < 100; ++i) {
+    sycl::event quick = q.submit([&](sycl::handler& cgh) { cgh.host_task([] {}); });
+    quick.wait();
+    sparse::track_handle_use(h, quick);
+  }
+  sparse::track_handle_use(h, sycl::event());
+  EXPECT_EQ(h->uses.pending().size(), 1u);
+  go = true;
+  held.wait();
+  EXPECT_TRUE(sparse::pending_handle_work(h).empty());
   sparse::release_matrix_handle(&h);
 }
 

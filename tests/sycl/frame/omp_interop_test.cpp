@@ -23,33 +23,44 @@ struct interop {
 
 int fake_driver, fake_device, fake_context, fake_queue;
 
-TEST(OmpInterop, FullRuntimeAnswersBothQueries) {
-  EXPECT_EQ(sparse::ensure_omptarget_loaded(), 0);
-  interop plinth(quor_omp_describe_plinth(&fake_driver, &fake_device, &fake_context, &fake_queue, 1));
-  void* value = nullptr;
-  EXPECT_EQ(sparse::load_tgt_get_interop_property(plinth.obj, quor_omp_interop_native_queue, &value), 0);
-  EXPECT_EQ(value, &fake_queue);
-  EXPECT_EQ(sparse::load_tgt_get_interop_property(plinth.obj, quor_omp_interop_native_context, &value), 0);
-  EXPECT_EQ(value, &fake_context);
-  int rc = -1;
-  EXPECT_EQ(sparse::load_omp_get_interop_int(plinth.obj, quor_omp_interop_fr_id, &rc), quor_omp_fr_plinth);
-  EXPECT_EQ(rc, 0);
-  EXPECT_NE(sparse::load_omp_get_interop_int(plinth.obj, quor_omp_interop_immediate_list, &rc), 0);
-  // Refusals of the runtime come back unchanged.
-  EXPECT_NE(sparse::load_tgt_get_interop_property(plinth.obj, quor_omp_interop_fr_id, &value), 0);
-  EXPECT_NE(sparse::load_tgt_get_interop_property(nullptr, quor_omp_interop_native_queue, &value), 0);
-  sparse::load_omp_get_interop_int(plinth.obj, 42, &rc);
-  EXPECT_NE(rc, 0);
-}
-
-// Each case runs in a fresh process (the load happens once per process) whose library search
-// path starts with `dir`.
+// Each case runs in a fresh process (the runtime is loaded once per process) whose library search
+// path starts with the runtime under test, as an OpenMP program's would.
 class OmpInteropChild : public ::testing::Test {
  protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    search_first(QS_TEST_LIB_DIR);
+  }
   static void search_first(const std::string& dir) { ::setenv("LD_LIBRARY_PATH", dir.c_str(), 1); }
   void TearDown() override { ::unsetenv("LD_LIBRARY_PATH"); }
 };
+
+void full_runtime_answers_both_queries() {
+  auto fail = [](int code) { std::exit(code); };
+  if (sparse::ensure_omptarget_loaded() != 0) fail(10);
+  interop plinth(quor_omp_describe_plinth(&fake_driver, &fake_device, &fake_context, &fake_queue, 1));
+  void* value = nullptr;
+  if (sparse::load_tgt_get_interop_property(plinth.obj, quor_omp_interop_native_queue, &value) != 0 ||
+      value != &fake_queue)
+    fail(11);
+  if (sparse::load_tgt_get_interop_property(plinth.obj, quor_omp_interop_native_context, &value) != 0 ||
+      value != &fake_context)
+    fail(12);
+  int rc = -1;
+  if (sparse::load_omp_get_interop_int(plinth.obj, quor_omp_interop_fr_id, &rc) != quor_omp_fr_plinth || rc != 0)
+    fail(13);
+  if (sparse::load_omp_get_interop_int(plinth.obj, quor_omp_interop_immediate_list, &rc) == 0) fail(14);
+  // Refusals of the runtime come back unchanged.
+  if (sparse::load_tgt_get_interop_property(plinth.obj, quor_omp_interop_fr_id, &value) == 0) fail(15);
+  if (sparse::load_tgt_get_interop_property(nullptr, quor_omp_interop_native_queue, &value) == 0) fail(16);
+  sparse::load_omp_get_interop_int(plinth.obj, 42, &rc);
+  if (rc == 0) fail(17);
+  std::exit(0);
+}
+
+TEST_F(OmpInteropChild, FullRuntimeAnswersBothQueries) {
+  EXPECT_EXIT(full_runtime_answers_both_queries(), ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(OmpInteropChild, ManyThreadsLoadOnce) {
   EXPECT_EXIT(

@@ -142,21 +142,36 @@ TEST(PrefixSumDeps, UsmFormStartsAfterItsDependencies) {
   }
 }
 
-TEST(PrefixSumFailure, GroupSumsThatCannotBeAllocated) {
+// Group sums that cannot live in device memory live in host memory.
+TEST(PrefixSumFailure, GroupSumsFallBackToHostMemory) {
   sycl::queue q = qs::test::gpu_queue();
-  qs::test::usm_array<std::int32_t> data(q, std::vector<std::int32_t>(5000, 1));
-  qs::test::usm_array<std::int64_t> t(q, 1);
-  // The device allocation and its host fallback both fail.
-  sycl::ext::tessal::fail_next_usm_allocations(q.get_device(), 2);
-  try {
-    sparse::prefix_sum(q, data.get(), 5000, sparse::container_usm, t.get(), {});
-    ADD_FAILURE() << "no exception";
-  } catch (const tessal::quor::device_bad_alloc& e) {
-    EXPECT_EQ(std::string(e.what()), "tessal::quor::sparse: cannot allocate memory on " +
-                                         q.get_device().get_info<sycl::info::device::name>());
-  }
+  const auto input = pattern<std::int32_t>(5000, 3);
+  qs::test::usm_array<std::int32_t> data(q, input, sycl::usm::alloc::shared);
+  qs::test::usm_array<std::int64_t> t(q, 1, sycl::usm::alloc::shared);
+  sycl::ext::tessal::fail_next_usm_allocations(q.get_device(), 1);
+  sparse::prefix_sum(q, data.get(), input.size(), sparse::container_usm, t.get(), {}).wait();
   sycl::ext::tessal::fail_next_usm_allocations(q.get_device(), 0);
-  q.wait();
+  EXPECT_EQ(data.to_host(), serial_scan(input));
+}
+
+// Buffer group sums whose storage cannot be had: the runtime's error, and nothing left behind.
+TEST(PrefixSumFailure, GroupSumsWithoutStorage) {
+  sycl::queue q = qs::test::gpu_queue();
+  auto input = pattern<std::int64_t>(5000, 4);
+  std::int64_t total = 0;
+  {
+    sycl::buffer<std::int64_t, 1> data(input.data(), sycl::range<1>(input.size()));
+    sycl::buffer<std::int64_t, 1> t(&total, sycl::range<1>(1));
+    q.submit([&](sycl::handler& cgh) {  // the caller's buffers have their storage already
+      sycl::accessor a(data, cgh, sycl::read_write);
+      sycl::accessor b(t, cgh, sycl::read_write);
+      cgh.host_task([=] { (void)a, (void)b; });
+    });
+    sycl::ext::tessal::fail_next_buffer_allocations(q.get_device(), 1);
+    EXPECT_THROW(sparse::prefix_sum(q, &data, input.size(), sparse::container_buffer, &t, {}), sycl::exception);
+    sycl::ext::tessal::fail_next_buffer_allocations(q.get_device(), 0);
+  }
+  EXPECT_EQ(input, pattern<std::int64_t>(5000, 4));
 }
 
 }  // namespace

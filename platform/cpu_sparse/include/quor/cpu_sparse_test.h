@@ -33,6 +33,11 @@ void quor_test_record_args(int on);
  * started) of the routine into args and returns how many that routine records; -1 if no such call. */
 int quor_test_call_args(const char* routine, int64_t index, int64_t* args, int max_args);
 
+/* Products with op 11/12 on matrices whose rows spread over many columns use per-thread buffers
+ * up to a memory budget, and the transposed structure beyond it. bytes >= 0 sets the budget (0:
+ * always the transposed structure), bytes < 0 restores the default. */
+void quor_test_set_scatter_budget(int64_t bytes);
+
 #ifdef __cplusplus
 }
 #endif

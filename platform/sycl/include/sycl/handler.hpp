@@ -80,7 +80,7 @@ class handler {
   void host_task(F f) {
     detail::kernel_task t;
     t.pieces = 1;
-    t.run = [f = std::move(f)](std::size_t) { f(); };
+    t.run = [f = std::move(f)](std::size_t) mutable { f(); };
     set_action(detail::command_kind::host_task, std::move(t), {});
   }
 

@@ -226,9 +226,20 @@ class atomic_ref {
   T* p_;
 };
 
+#if defined(__SANITIZE_THREAD__)
+namespace detail::nd {
+inline int fence_word = 0;
+}
+// ThreadSanitizer does not model fences: a read-modify-write of one shared word with the fence's
+// order orders the fences of all threads (stronger than a fence, never weaker).
+inline void atomic_fence(memory_order order, memory_scope) {
+  if (order != memory_order::relaxed) __atomic_fetch_add(&detail::nd::fence_word, 0, detail::nd::rmw_order(order));
+}
+#else
 inline void atomic_fence(memory_order order, memory_scope) {
   if (order != memory_order::relaxed) __atomic_thread_fence(detail::nd::rmw_order(order));
 }
+#endif
 
 }  // namespace _V1
 }  // namespace sycl

@@ -41,7 +41,7 @@ Out rendezvous(const G& g, complete_fn complete, const void* in, const void* arg
   c.arg = arg;
   c.lane = lane;
   c.where = where;
-  arrive(access::exec(g), access::lid(g), is_sub<G>, c);
+  arrive(access::exec(g), is_sub<G>, c);
   Out* p = std::launder(reinterpret_cast<Out*>(out));
   Out r = std::move(*p);
   std::destroy_at(p);
@@ -124,7 +124,7 @@ concept group_type = is_group_v<std::remove_cv_t<G>>;
 
 template <group_type G>
 void group_barrier(G g, memory_scope = G::fence_scope, QS_ND_HERE) {
-  detail::nd::barrier(detail::nd::access::exec(g), detail::nd::access::lid(g), detail::nd::is_sub<G>, where);
+  detail::nd::barrier(detail::nd::access::exec(g), detail::nd::is_sub<G>, where);
 }
 
 template <group_type G, typename T>

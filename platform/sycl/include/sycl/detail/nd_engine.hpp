@@ -37,7 +37,7 @@ struct collective {
 // A stack with a suspended context. While a group runs, a fiber runs one work-item at a time.
 struct alignas(64) fiber {
   void* ctx = nullptr;  // suspended Boost.Context fcontext_t
-  std::uint32_t lid = 0;  // of the item while it waits
+  std::uint32_t lid = 0;  // of the item while it is suspended
   collective* waiting = nullptr;
   // Spin detection: the last value an atomic load on this fiber saw (not reset between items:
   // a stale match costs one needless switch at most).
@@ -45,11 +45,10 @@ struct alignas(64) fiber {
   std::uint64_t spin_bits = 0;
   std::uint32_t spin_count = 0;
   // Stack and sanitizer bookkeeping (nd_fiber.cpp).
-  void* map = nullptr;
-  std::size_t map_size = 0;
   void* stack_lo = nullptr;
   std::size_t stack_size = 0;
   void* tsan = nullptr;
+  bool tsan_own = false;
   void* asan_fake = nullptr;
 };
 
@@ -82,7 +81,14 @@ struct launch {
   std::size_t local_bytes = 0;    // size of the block
   bool stress = false;
   std::uint64_t seed = 0;
+  // Explicit-SIMD (vexa) hook: local memory left beside the local accessors, for the shared
+  // local memory that explicit-SIMD kernels declare in their body.
+  std::size_t local_free = 0;
 };
+
+// Explicit-SIMD (vexa) hook: the sub-group size that explicit-SIMD kernel objects state
+// (sycl/ext/tessal/vexa/kernel.hpp). Such kernels run with sub-group size 1 on every device.
+inline constexpr std::size_t explicit_simd_sub_group = ~std::size_t{0};
 
 // The group running on this thread.
 struct group_exec {
@@ -96,6 +102,7 @@ struct group_exec {
   fiber* current = nullptr;
   const std::uint32_t* order = nullptr;  // start order under the stress schedule
   std::uint32_t n = 0;       // work-items
+  std::uint32_t item = 0;    // local linear id of the running item
   std::uint32_t next = 0;    // next item to start
   std::uint32_t parked = 0;  // items waiting at collectives
   bool stress = false;
@@ -104,7 +111,7 @@ struct group_exec {
   // Claims the next item; false when every item has started.
   bool claim(std::uint32_t& lid) {
     if (next == n) return false;
-    lid = order ? order[next] : next;
+    item = lid = order ? order[next] : next;
     ++next;
     return true;
   }
@@ -119,10 +126,10 @@ struct group_exec {
 
 // Out of line (nd_group.cpp).
 void finish_slow(group_exec& g, std::uint32_t lid);
-// Item `lid` waits until every member of its group (sub = false) or sub-group (sub = true) has
-// arrived at the same collective; the last to arrive completes it. Raises errc::kernel when the
-// members wait at different collectives or one of them has already returned.
-void arrive(group_exec& g, std::uint32_t lid, bool sub, collective& c);
+// The running item waits until every member of its group (sub = false) or sub-group (sub = true)
+// has arrived at the same collective; the last to arrive completes it. Raises errc::kernel when
+// the members wait at different collectives or one of them has already returned.
+void arrive(group_exec& g, bool sub, collective& c);
 // Lets the group's other items run: for a spin that keeps seeing the same value.
 void spin_yield(group_exec& g);
 // A random switch of the stress schedule.

@@ -1,24 +1,102 @@
 #pragma once
-// Fibers of the nd_range engine (runtime internal). Each thread keeps a pool of fibers; a fiber
-// taken from the pool calls fiber_body when it is switched to and goes back to the pool when
-// fiber_body returns.
+// Fibers of the nd_range engine (runtime internal; included by the engine's sources only). Each
+// thread keeps a pool of fibers; a fiber taken from the pool calls fiber_body when it is switched
+// to and goes back to the pool when fiber_body returns. The switch is inline: it is the hot path
+// of every barrier.
+//
+// Switches are annotated for AddressSanitizer (stack bounds) and ThreadSanitizer (fiber
+// identities; see nd_fiber.cpp for how TSan fibers are shared).
+#include <memory>
+#include <vector>
+
+#include <boost/context/detail/fcontext.hpp>
+
 #include <sycl/detail/nd_engine.hpp>
+
+#if defined(QS_ASAN)
+#include <sanitizer/common_interface_defs.h>
+#endif
+#if defined(QS_TSAN)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace sycl {
 inline namespace _V1 {
 namespace detail::nd {
 
-// The thread's own stack, as a fiber to switch back to.
-fiber* main_fiber();
-// An idle fiber of this thread (made on demand).
+// The thread's instance of T, made on first use and destroyed when the thread exits. Reached
+// through an initial-exec pointer: a thread_local object of a shared library costs a call per
+// access, and the engine reaches its state on every switch.
+template <typename T>
+T& per_thread() {
+  static __thread T* p __attribute__((tls_model("initial-exec"))) = nullptr;
+  if (p) return *p;
+  static thread_local std::unique_ptr<T> holder;
+  holder = std::make_unique<T>();
+  return *(p = holder.get());
+}
+
+// The fibers of a thread. Idle fibers wait at the top of their loop and may be resumed by any
+// thread: a thread that exits hands its idle fibers to a process-wide pool.
+struct fiber_host {
+  fiber main;  // the thread's own stack
+  std::vector<fiber*> idle;
+  fiber* prev = nullptr;  // the fiber the last switch came from
+  bool prev_done = false;
+  fiber* starting = nullptr;
+  void* tsan_shared = nullptr;  // TSan fiber of this thread's stacks that have none of their own
+
+  fiber_host();
+  ~fiber_host();
+  fiber_host(const fiber_host&) = delete;
+  fiber_host& operator=(const fiber_host&) = delete;
+};
+
+inline fiber* main_fiber() { return &per_thread<fiber_host>().main; }
+// An idle fiber for this thread (from its own, then the process-wide pool, else new).
 fiber* acquire_fiber();
-// Suspends `from` and resumes `to`; returns when `from` is resumed. With `from_done`, `from` goes
-// back to the pool once the switch is complete (it was running its last instructions).
-void switch_fiber(fiber* from, fiber* to, bool from_done);
 
 // Provided by the group engine: the work of a fiber taken from the pool. Returns the fiber to
 // switch to when it is done; never throws.
 fiber* fiber_body(fiber* self) noexcept;
+
+// Runs in the resumed context right after a switch; `t.data` is the host of the switching (and
+// now running) thread.
+[[gnu::always_inline]] inline void resumed(boost::context::detail::transfer_t t, fiber* self) {
+  fiber_host& h = *static_cast<fiber_host*>(t.data);
+#if defined(QS_ASAN)
+  const void* bottom = nullptr;
+  std::size_t size = 0;
+  __sanitizer_finish_switch_fiber(self->asan_fake, &bottom, &size);
+  if (h.prev == &h.main) {
+    h.main.stack_lo = const_cast<void*>(bottom);
+    h.main.stack_size = size;
+  }
+#else
+  (void)self;
+#endif
+  h.prev->ctx = t.fctx;
+  if (h.prev_done) {
+    h.prev_done = false;
+    h.idle.push_back(h.prev);
+  }
+}
+
+// Suspends `from` and resumes `to`; returns when `from` is resumed. With `from_done`, `from` goes
+// back to the pool once the switch is complete (it was running its last instructions).
+[[gnu::always_inline]] inline void switch_fiber(fiber* from, fiber* to, bool from_done) {
+  fiber_host& h = per_thread<fiber_host>();
+  h.prev = from;
+  h.prev_done = from_done;
+  h.starting = to;
+#if defined(QS_ASAN)
+  __sanitizer_start_switch_fiber(&from->asan_fake, to->stack_lo, to->stack_size);
+#endif
+#if defined(QS_TSAN)
+  if (to->tsan != from->tsan) __tsan_switch_to_fiber(to->tsan, 0);
+#endif
+  resumed(boost::context::detail::jump_fcontext(to->ctx, &h), from);
+}
 
 }  // namespace detail::nd
 }  // namespace _V1

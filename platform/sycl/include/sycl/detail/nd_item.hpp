@@ -36,7 +36,7 @@ template <int D> id<D> id_of(const std::size_t* v) {
   for (int d = 0; d < D; ++d) r[d] = v[d];
   return r;
 }
-void barrier(group_exec& g, std::uint32_t lid, bool sub, std::source_location where);
+void barrier(group_exec& g, bool sub, std::source_location where);
 }  // namespace detail::nd
 
 template <int D = 1>
@@ -99,7 +99,7 @@ class sub_group {
 
   // SYCL 1.2.1 forms, still used by kernels.
   void barrier(std::source_location where = std::source_location::current()) const {
-    detail::nd::barrier(*g_, lid_, true, where);
+    detail::nd::barrier(*g_, true, where);
   }
 
  private:
@@ -145,7 +145,7 @@ class nd_item {
 
   void barrier(access::fence_space = access::fence_space::global_and_local,
                std::source_location where = std::source_location::current()) const {
-    detail::nd::barrier(*g_, lid_, false, where);
+    detail::nd::barrier(*g_, false, where);
   }
   void mem_fence(access::fence_space = access::fence_space::global_and_local) const {
     atomic_fence(memory_order::acq_rel, memory_scope::work_group);
@@ -175,10 +175,11 @@ struct access {
 };
 template <typename G> constexpr bool is_sub = std::is_same_v<std::remove_cv_t<G>, sub_group>;
 
-inline void barrier(group_exec& g, std::uint32_t lid, bool sub, std::source_location where) {
+// A barrier of the running item's group or sub-group.
+inline void barrier(group_exec& g, bool sub, std::source_location where) {
   collective c;
   c.where = where;
-  arrive(g, lid, sub, c);
+  arrive(g, sub, c);
 }
 }  // namespace detail::nd
 

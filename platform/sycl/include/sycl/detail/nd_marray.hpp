@@ -12,7 +12,8 @@ template <typename T, std::size_t N> class marray;
 
 namespace detail::nd {
 template <typename A, typename T> struct marray_elements : std::integral_constant<std::size_t, 1> {};
-template <typename T, std::size_t M> struct marray_elements<marray<T, M>, T> : std::integral_constant<std::size_t, M> {};
+template <typename T, std::size_t M>
+struct marray_elements<marray<T, M>, T> : std::integral_constant<std::size_t, M> {};
 }  // namespace detail::nd
 
 template <typename T, std::size_t N>

@@ -25,6 +25,13 @@ sycl::event release_matrix_handle(sycl::queue& queue, matrix_handle** handle,
 
 void set_matrix_property(matrix_handle* handle, property p);
 
+// Sorts the column indices of every row of the handle's CSR matrix into ascending order, values
+// moving along; serves USM and buffer handles alike. On a GPU device the rows are sorted on the
+// device and the matrix is flagged sorted (a sorted matrix costs nothing more); on a CPU device
+// the CPU library orders the caller's arrays. For buffer data the call first waits for
+// `dependencies`.
+sycl::event sort_matrix(sycl::queue& queue, matrix_handle* hMatrix, const std::vector<sycl::event>& dependencies = {});
+
 #define TESSAL_QUOR_SPARSE_DECLARE_DATA_SETTERS(V, I)                                                        \
   void set_csr_data(sycl::queue& queue, matrix_handle* hMatrix, I nrows, I ncols, index_base index,         \
                     sycl::buffer<I, 1>& row_ptr, sycl::buffer<I, 1>& col_ind, sycl::buffer<V, 1>& val);    \

@@ -47,12 +47,14 @@
 //   slm_block_load / slm_block_store / slm_load / slm_store: 32- and 64-bit elements at byte offsets.
 //   slm_atomic_inc(offsets, mask), slm_atomic_or(offsets, bits, mask): masked atomics on 32-bit
 //   words, returning the old values.
-//   slm_fence(), barrier() (work-group barrier that orders local and global memory),
+//   slm_fence(), barrier(nd_item) (work-group barrier that orders local and global memory),
 //   schedule_barrier() (a compiler scheduling barrier; does nothing here).
 //
 // Faults of a kernel (a lane, view, surface or local-memory access out of range) raise
 // sycl::exception with errc::kernel, which reaches the queue as an asynchronous error.
+#include "vexa/kernel.hpp"
 #include "vexa/simd.hpp"
 #include "vexa/ops.hpp"
 #include "vexa/memory.hpp"
 #include "vexa/surface.hpp"
+#include "vexa/slm.hpp"

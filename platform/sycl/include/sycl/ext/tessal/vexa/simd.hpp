@@ -57,24 +57,29 @@ class simd {
     return r;
   }
 
-  // Count lanes, Stride apart, from lane `offset`, read and written in place.
+  // Count lanes, Stride apart, from lane `offset`, read and written in place. Of a temporary
+  // vector only a copy can be taken: a view would outlive it.
   template <int Count, int Stride = 1>
-  region_ref<T, Count, Stride> select(int offset = 0) { return region<T, Count, Stride>(v_.data(), offset); }
+  region_ref<T, Count, Stride> select(int offset = 0) & { return region<T, Count, Stride>(v_.data(), offset); }
   template <int Count, int Stride = 1>
-  region_ref<const T, Count, Stride> select(int offset = 0) const {
+  region_ref<const T, Count, Stride> select(int offset = 0) const& {
     return region<const T, Count, Stride>(v_.data(), offset);
   }
+  template <int Count, int Stride = 1>
+  simd<T, Count> select(int offset = 0) && { return region<const T, Count, Stride>(v_.data(), offset).read(); }
   // The vector as a row-major Rows x Cols block.
   template <int Rows, int Cols>
-  matrix_ref<T, Rows, Cols> as_matrix() {
+  matrix_ref<T, Rows, Cols> as_matrix() & {
     static_assert(Rows * Cols == N, "vexa: matrix view must cover the vector");
     return matrix_ref<T, Rows, Cols>(v_.data());
   }
   template <int Rows, int Cols>
-  matrix_ref<const T, Rows, Cols> as_matrix() const {
+  matrix_ref<const T, Rows, Cols> as_matrix() const& {
     static_assert(Rows * Cols == N, "vexa: matrix view must cover the vector");
     return matrix_ref<const T, Rows, Cols>(v_.data());
   }
+  template <int Rows, int Cols>
+  void as_matrix() && = delete;
 
   // Lanes where m is set take the lanes of `other`.
   void merge(const simd& other, const simd_mask<N>& m) {

@@ -4,8 +4,8 @@
 // A kernel declares its shared local memory in its body, by byte size, before any other use:
 // `slm_init<2048>()` (or `slm_init(bytes)`). Every work-item of the group makes the same call; the
 // first one allocates the group's memory, the others find it. It lives until the group ends,
-// starts with unspecified contents (the host fills it with a pattern, so that a read before any
-// write shows) and is separate for every work-group. The size must stay within the device's local
+// starts with unspecified contents (under the stress schedule all-ones bytes, so that a read
+// before any write shows) and is separate for every work-group. The size must stay within the device's local
 // memory, and a second declaration with another size in the same group is refused (errc::kernel).
 //
 // Memory is addressed by 32-bit byte offsets from its start; elements are 32 or 64 bits wide and
@@ -13,6 +13,7 @@
 // on 32-bit words, one word per active lane, lanes in lane order, each a relaxed atomic of
 // work-group scope. Inactive lanes touch nothing and return zero.
 #include <cstdint>
+#include <source_location>
 #include <type_traits>
 
 #include <sycl/sycl.hpp>
@@ -36,8 +37,6 @@ struct slm_region {
 slm_region slm_declare(std::uint32_t bytes);
 // The running work-group's shared local memory, as declared (errc::kernel if it was not).
 slm_region slm_current();
-// Work-group barrier of the running work-item (errc::kernel outside an nd_range kernel).
-void group_barrier_here();
 
 template <typename T>
 constexpr void check_slm_element() {
@@ -45,22 +44,23 @@ constexpr void check_slm_element() {
                 "vexa: shared local memory moves 32- and 64-bit elements");
 }
 
-inline unsigned char* slm_at(std::uint64_t off, std::uint64_t bytes) {
-  const slm_region r = slm_current();
+inline unsigned char* slm_at(const slm_region& r, std::uint64_t off, std::uint64_t bytes) {
   if (off + bytes > r.bytes) fault("vexa: shared local memory access past the declared size");
   return r.base + off;
 }
+inline unsigned char* slm_at(std::uint64_t off, std::uint64_t bytes) { return slm_at(slm_current(), off, bytes); }
 
 using slm_word_ref = sycl::atomic_ref<std::uint32_t, memory_order::relaxed, memory_scope::work_group,
                                       access::address_space::local_space>;
 
 template <int N, typename Op>
 simd<std::uint32_t, N> slm_atomic(const offsets<N>& off, const simd_mask<N>& m, Op op) {
+  const slm_region r = slm_current();
   simd<std::uint32_t, N> old;
   for (int k = 0; k < N; ++k) {
     if (!m.lane(k)) continue;
     if (off.lane(k) % 4 != 0) fault("vexa: shared local memory atomic on an unaligned word");
-    auto* w = reinterpret_cast<std::uint32_t*>(slm_at(off.lane(k), 4));
+    auto* w = reinterpret_cast<std::uint32_t*>(slm_at(r, off.lane(k), 4));
     old.lane(k) = op(slm_word_ref(*w), k);
   }
   return old;
@@ -116,10 +116,12 @@ simd<std::uint32_t, N> slm_atomic_or(const offsets<N>& byte_offsets, const simd<
 // Orders this work-item's shared-local-memory accesses before its later ones, for the group.
 inline void slm_fence() { atomic_fence(memory_order::acq_rel, memory_scope::work_group); }
 
-// Barrier of the work-group's threads; it orders shared local memory and global memory.
-inline void barrier() {
+// Barrier of the work-group's threads; it orders shared local memory and global memory. Every
+// thread of the group must reach the same barrier (errc::kernel otherwise, as for group_barrier).
+template <int D>
+void barrier(const nd_item<D>& it, std::source_location where = std::source_location::current()) {
   atomic_fence(memory_order::acq_rel, memory_scope::work_group);
-  detail::group_barrier_here();
+  group_barrier(it.get_group(), memory_scope::work_group, where);
 }
 
 // A compiler scheduling barrier: on a device it keeps instructions from moving across it; here it

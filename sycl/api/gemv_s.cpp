@@ -1,0 +1,3 @@
+#include "gemv.hpp"
+
+QS_DEFINE_GEMV(float)
