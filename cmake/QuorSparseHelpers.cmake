@@ -36,7 +36,20 @@ function(qs_add_gtest name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  # Discovery flattens a list-valued property into separate words: it gets the first label, and
+  # several labels are set once the discovered tests are known (<name>_TESTS), by a script that
+  # runs after theirs.
+  set(first_label "")
+  if(A_LABELS)
+    list(GET A_LABELS 0 first_label)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT})
+    PROPERTIES LABELS "${first_label}" TIMEOUT ${A_TIMEOUT})
+  list(LENGTH A_LABELS n_labels)
+  if(n_labels GREATER 1)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${script} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${A_LABELS}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  endif()
 endfunction()

@@ -1,6 +1,7 @@
 // nd_range figures: a work-group reduction against an OpenMP reduction, an nd_range kernel with
 // no barrier against the same parallel_for(range), and the cost of one barrier per work-item.
 #include <omp.h>
+#include <time.h>
 
 #include <sycl/sycl.hpp>
 
@@ -22,6 +23,12 @@ double best_of(int reps, F&& f) {  // seconds
     best = std::min(best, std::chrono::duration<double>(clk::now() - t0).count());
   }
   return best;
+}
+
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 constexpr std::size_t wg = 256;
@@ -95,7 +102,8 @@ int main() {
               t_range * 1e3, t_nd / t_range);
 
   // 3. Barrier cost: groups of 256 items crossing many barriers, against the same kernel without
-  // them; the difference per barrier and work-item, in thread time.
+  // them; the difference per barrier and work-item, in thread time (wall time times workers, and
+  // the process's CPU time, which is the fairer figure on a machine shared with other work).
   constexpr int barriers = 200;
   const std::size_t groups = 64 * std::size_t(threads);
   const std::size_t items = groups * wg;
@@ -109,11 +117,20 @@ int main() {
        z[it.get_global_id(0)] = acc;
      }).wait();
   };
-  const double t_with = best_of(5, [&] { run(true); });
-  const double t_without = best_of(5, [&] { run(false); });
-  const double ns = (t_with - t_without) * 1e9 * sycl::detail::worker_count() / (double(items) * barriers);
-  std::printf("barrier: %.1f ns per work-item and barrier (target < 30; %zu workers)\n", ns,
-              sycl::detail::worker_count());
+  constexpr int reps = 5;
+  auto cpu_of = [&](bool with_barrier) {
+    const double c0 = cpu_seconds();
+    for (int r = 0; r < reps; ++r) run(with_barrier);
+    return (cpu_seconds() - c0) / reps;
+  };
+  const double t_with = best_of(reps, [&] { run(true); });
+  const double t_without = best_of(reps, [&] { run(false); });
+  const double c_with = cpu_of(true), c_without = cpu_of(false);
+  const double per = 1e9 / (double(items) * barriers);
+  const std::size_t workers = sycl::detail::worker_count();
+  std::printf("barrier: %.1f ns per work-item and barrier by wall time x %zu workers, %.1f ns by CPU time "
+              "(target < 30)\n",
+              (t_with - t_without) * per * double(workers), workers, (c_with - c_without) * per);
 
   sycl::free(x, q);
   sycl::free(y, q);

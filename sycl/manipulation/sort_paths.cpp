@@ -4,12 +4,32 @@
 #include "decls/manipulation/sort.hpp"
 #include "manipulation/type_lists.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tessal::quor::sparse {
+
+namespace {
+
+// Entries that move make stale what the CPU library derived over their old positions: the twin
+// goes, after the work that uses it, and is built again when a CPU path next needs it.
+template <class I>
+void drop_cpu_twin(matrix_handle* handle) {
+  for (auto& e : handle->uses.pending()) e.wait();
+  cpu::index_routines<I>::destroy(handle->cpuHandle);
+  handle->cpuHandle = nullptr;
+  std::fill(std::begin(handle->cpuHandleArrays), std::end(handle->cpuHandleArrays), nullptr);
+}
+
+}  // namespace
 
 template <class T, class I, memory_model M>
 sycl::event sort_matrix_gpu_path(sycl::queue& queue, matrix_handle* handle,
                                  const std::vector<sycl::event>& dependencies) {
-  if (handle->mainData == nullptr) throw uninitialized("sparse", "sort_matrix", "Matrix is not initialized");
+  const sparseStructure* main = handle->mainData;
+  if (main == nullptr) throw uninitialized("sparse", "sort_matrix", "Matrix is not initialized");
+  if (main->format == matrix_format_csr && main->isSorted != 1 && handle->cpuHandle != nullptr)
+    drop_cpu_twin<I>(handle);
   sycl::event sorted = sort_csr_in_place<T, I, M>(queue, handle->mainData, dependencies);
   track_handle_use(handle, sorted);
   return sorted;

@@ -1,11 +1,12 @@
 // Level-set (wavefront) analysis of a sparse triangle for the triangular solves.
 //
 // A plan holds the strict part of the effective triangle op(T) (T itself for op 10, its transpose
-// for op 11/12) as a CSR in level order: rows of one level depend only on rows of earlier levels,
-// so a level is solved in parallel and levels follow each other behind a barrier. The plan keeps
-// positions into the caller's value array, never values, so that later value changes are seen.
-// Consecutive narrow levels form one serial stage run by a single thread; when the parallel
-// schedule would not beat a sequential solve the plan says so and the solves stay sequential.
+// for op 11/12) as a compact CSR in row order, each row's latest dependency last, and the rows in
+// level order: rows of one level depend only on rows of earlier levels, so a level is solved in
+// parallel and levels follow each other behind a barrier; a sequential solve walks the rows in
+// order. The plan keeps positions into the caller's value array, never values, so that later
+// value changes are seen. Consecutive narrow levels form one serial stage run by one thread; when
+// the parallel schedule would not beat a sequential solve the plan says so.
 #pragma once
 
 #include "rows.hpp"
@@ -24,17 +25,18 @@ struct plan_stage {
 // The plan of one triangle and direction (a handle's solve slot).
 template <class I> struct tri_plan : Derived {
   int64_t n = 0, levels = 0;
+  bool lower = true;            // op(T) is lower: solved in increasing row order
   bool dup_diag = false;        // a row holds its diagonal twice: the plan is not used
   bool worth_parallel = false;  // the staged schedule beats a sequential solve
-  owned<I> row;                 // level-order index -> row
-  owned<I> ptr;                 // n + 1, strict entries of each level-order row
+  owned<I> ptr;                 // n + 1: strict entries of each row
   owned<I> col;                 // zero-based column of each strict entry
   owned<I> pos;                 // its position in the caller's value array
-  owned<I> dpos;                // level order: position of the diagonal, -1 when absent
+  owned<I> dpos;                // position of each row's diagonal, -1 when absent
+  owned<I> row;                 // level order -> row
+  owned<int64_t> wsum;          // n + 1: work of level-order rows [0, q)
   std::vector<plan_stage> stages;
 
-  // Work of level-order rows [0, p): strict entries plus one per row; monotone in p.
-  int64_t work(int64_t p) const { return int64_t(ptr[p]) + p; }
+  int64_t work(int64_t q) const { return wsum[q]; }
 };
 
 // Tuning of the stage schedule, in units of "one strict entry or one row".
@@ -45,8 +47,8 @@ struct plan_tuning {
 };
 
 // Builds the plan of op(T) where T is the lower (lower == true) or upper triangle of the matrix
-// of R (square part); transpose selects op 11/12. O(nnz + n), sequential. nt: the team size to
-// plan for. Null when memory runs out.
+// of R (square); transpose selects op 11/12. O(nnz + n), sequential. nt: the team size to plan
+// for. Null when memory runs out.
 template <class T, class I>
 serv_ptr<tri_plan<I>> build_plan(const Rows<T, I>& R, bool lower, bool transpose, int nt,
                                  const plan_tuning& tune = {}) {
@@ -57,32 +59,52 @@ serv_ptr<tri_plan<I>> build_plan(const Rows<T, I>& R, bool lower, bool transpose
   // op(T) is lower exactly when T is lower and not transposed or upper and transposed. An entry
   // (r, c) of T is (c, r) of T^T.
   const bool eff_lower = lower != transpose;
+  P->lower = eff_lower;
   auto keep = [&](int64_t r, int64_t c) { return c >= 0 && c < n && (lower ? c < r : c > r); };
   auto each = [&](auto&& f) {
     for (int64_t r = 0; r < n; ++r)
       for (int64_t k = row_begin(R, r), e = row_end(R, r); k < e; ++k)
         f(r, int64_t(R.idx[k]) - R.ibase, R.perm ? int64_t(R.perm[k]) : k);
   };
-  std::vector<I> cnt(size_t(n) + 1, 0), dnat(size_t(n), I(-1));
+  P->ptr = alloc_array<I>(n + 1);
+  P->dpos = alloc_array<I>(n);
+  if (!P->ptr || !P->dpos) return nullptr;
+  I* ptr = P->ptr.get();
+  I* dpos = P->dpos.get();
+  std::fill(ptr, ptr + n + 1, I(0));
+  std::fill(dpos, dpos + n, I(-1));
   each([&](int64_t r, int64_t c, int64_t p) {
     if (r == c) {
-      if (dnat[r] >= 0) P->dup_diag = true;
-      dnat[r] = I(p);
+      if (dpos[r] >= 0) P->dup_diag = true;
+      dpos[r] = I(p);
     } else if (keep(r, c)) {
-      ++cnt[(transpose ? c : r) + 1];
+      ++ptr[(transpose ? c : r) + 1];
     }
   });
   if (P->dup_diag) return P;
-  for (int64_t i = 0; i < n; ++i) cnt[i + 1] += cnt[i];
-  const int64_t m = cnt[n];
-  std::vector<I> ncol(static_cast<size_t>(m)), npos(static_cast<size_t>(m));
+  for (int64_t i = 0; i < n; ++i) ptr[i + 1] += ptr[i];
+  const int64_t m = ptr[n];
+  P->col = alloc_array<I>(m);
+  P->pos = alloc_array<I>(m);
+  P->row = alloc_array<I>(n);
+  P->wsum = alloc_array<int64_t>(n + 1);
+  if (!P->col || !P->pos || !P->row || !P->wsum) return nullptr;
+  I* col = P->col.get();
+  I* pos = P->pos.get();
   {
-    std::vector<I> fill(cnt.begin(), cnt.end() - 1);
+    // Each row's latest dependency in solve order (largest column of a lower row, smallest of an
+    // upper one) goes last: a sequential solve sums the others while that one is computed.
+    std::vector<I> fill(ptr, ptr + n);
     each([&](int64_t r, int64_t c, int64_t p) {
       if (r == c || !keep(r, c)) return;
-      const int64_t k = fill[transpose ? c : r]++;
-      ncol[k] = I(transpose ? r : c);
-      npos[k] = I(p);
+      const int64_t er = transpose ? c : r;
+      const I k = fill[er]++;
+      col[k] = I(transpose ? r : c);
+      pos[k] = I(p);
+      if (k > ptr[er] && (eff_lower ? col[k - 1] > col[k] : col[k - 1] < col[k])) {
+        std::swap(col[k - 1], col[k]);
+        std::swap(pos[k - 1], pos[k]);
+      }
     });
   }
   // Levels: a row's level is one more than the deepest row it reads.
@@ -90,7 +112,7 @@ serv_ptr<tri_plan<I>> build_plan(const Rows<T, I>& R, bool lower, bool transpose
   int64_t depth = 0;
   auto level_of = [&](int64_t i) {
     I l = 0;
-    for (I k = cnt[i]; k < cnt[i + 1]; ++k) l = std::max<I>(l, lev[ncol[k]] + 1);
+    for (I k = ptr[i]; k < ptr[i + 1]; ++k) l = std::max<I>(l, lev[col[k]] + 1);
     lev[i] = l;
     depth = std::max<int64_t>(depth, l + 1);
   };
@@ -102,12 +124,6 @@ serv_ptr<tri_plan<I>> build_plan(const Rows<T, I>& R, bool lower, bool transpose
   std::vector<int64_t> lptr(size_t(depth) + 1, 0);
   for (int64_t i = 0; i < n; ++i) ++lptr[lev[i] + 1];
   for (int64_t l = 0; l < depth; ++l) lptr[l + 1] += lptr[l];
-  P->row = alloc_array<I>(n);
-  P->ptr = alloc_array<I>(n + 1);
-  P->col = alloc_array<I>(m);
-  P->pos = alloc_array<I>(m);
-  P->dpos = alloc_array<I>(n);
-  if (!P->row || !P->ptr || !P->col || !P->pos || !P->dpos) return nullptr;
   {
     // Within a level keep the order of the solve direction (locality).
     std::vector<int64_t> at(lptr.begin(), lptr.end() - 1);
@@ -116,16 +132,10 @@ serv_ptr<tri_plan<I>> build_plan(const Rows<T, I>& R, bool lower, bool transpose
     else
       for (int64_t i = n; i-- > 0;) P->row[at[lev[i]]++] = I(i);
   }
-  P->ptr[0] = 0;
+  P->wsum[0] = 0;
   for (int64_t q = 0; q < n; ++q) {
     const I i = P->row[q];
-    I k = P->ptr[q];
-    for (I s = cnt[i]; s < cnt[i + 1]; ++s, ++k) {
-      P->col[k] = ncol[s];
-      P->pos[k] = npos[s];
-    }
-    P->ptr[q + 1] = k;
-    P->dpos[q] = dnat[i];
+    P->wsum[q + 1] = P->wsum[q] + (ptr[i + 1] - ptr[i]) + 1;
   }
   // Stages: a level with enough work to share runs in parallel; runs of narrow levels run on one
   // thread. The schedule is kept only when its estimated time clearly beats the sequential one.

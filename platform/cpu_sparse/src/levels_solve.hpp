@@ -1,10 +1,10 @@
 // Triangular solves Y = alpha * inv(op(T)) * B over a row view, for one vector (trsv) or a dense
 // block of right-hand sides in either layout (trsm).
 //
-// Three schedules: the level-set plan run by a thread team (levels.hpp); a sequential solve on the
-// rows (forward or backward for op 10, column-oriented scatter for op 11/12); and, for many
-// right-hand sides without a parallel plan, that sequential solve on disjoint blocks of columns,
-// one block per thread.
+// Schedules: the level-set plan run by a thread team (levels.hpp); sequential solves, on the plan's
+// rows in solve order or straight on the handle's rows (forward or backward for op 10, a
+// column-oriented scatter for op 11/12); and, for many right-hand sides without a parallel plan,
+// those sequential solves on disjoint blocks of columns, one block per thread.
 #pragma once
 
 #include "levels.hpp"
@@ -37,45 +37,49 @@ template <class T> inline T diag_inv(T d, bool& bad) {
   return T(1) / d;
 }
 
-// One row of the plan, columns [c0, c1).
+// Row i of the plan, columns [c0, c1).
 template <bool Conj, bool Unit, dlayout L, class T, class I>
-inline void plan_row(const tri_plan<I>& P, const T* val, int64_t q, T alpha, const dense_rhs<T>& D,
+inline void plan_row(const tri_plan<I>& P, const T* val, int64_t i, T alpha, const dense_rhs<T>& D,
                      int64_t c0, int64_t c1, bool& bad) {
-  const int64_t i = P.row[q];
   T dinv(1);
   if constexpr (!Unit) {
-    const I dp = P.dpos[q];
+    const I dp = P.dpos[i];
     dinv = diag_inv(dp >= 0 ? conj_if(val[dp], Conj) : T(0), bad);
   }
-  const I kb = P.ptr[q], ke = P.ptr[q + 1];
+  const I kb = P.ptr[i], ke = P.ptr[i + 1];
   const I* col = P.col.get();
   const I* pos = P.pos.get();
   if constexpr (L == dlayout::vec) {
-    T s = alpha * D.b[i];
-    for (I k = kb; k < ke; ++k) s -= conj_if(val[pos[k]], Conj) * D.y[col[k]];
-    if constexpr (!Unit) s *= dinv;
-    D.y[i] = s;
-  } else if constexpr (L == dlayout::row) {
+    // Two partial sums; the row's latest dependency (stored last) joins at the end, so that a
+    // sequential solve waits on one multiply-add per row, not on the whole row.
+    T s0 = alpha * D.b[i], s1(0);
+    const I last = ke - 1;
+    I k = kb;
+    for (; k + 1 < last; k += 2) {
+      s0 -= conj_if(val[pos[k]], Conj) * D.y[col[k]];
+      s1 -= conj_if(val[pos[k + 1]], Conj) * D.y[col[k + 1]];
+    }
+    if (k < last) s0 -= conj_if(val[pos[k]], Conj) * D.y[col[k]];
+    s0 += s1;
+    if (kb < ke) s0 -= conj_if(val[pos[last]], Conj) * D.y[col[last]];
+    if constexpr (!Unit) s0 *= dinv;
+    D.y[i] = s0;
+  } else {
+    // Each entry once for a block of right-hand sides (contiguous in a row-major block, strided
+    // in a column-major one).
     for (int64_t cb = c0; cb < c1; cb += col_block) {
       const int64_t w = std::min(col_block, c1 - cb);
       T acc[col_block];
-      const T* bi = D.b + i * D.ldb + cb;
-      for (int64_t c = 0; c < w; ++c) acc[c] = alpha * bi[c];
+      for (int64_t c = 0; c < w; ++c) acc[c] = alpha * D.b[at<L>(i, cb + c, D.ldb)];
       for (I k = kb; k < ke; ++k) {
         const T a = conj_if(val[pos[k]], Conj);
-        const T* yj = D.y + int64_t(col[k]) * D.ldy + cb;
-        for (int64_t c = 0; c < w; ++c) acc[c] -= a * yj[c];
+        const T* yj = D.y + at<L>(col[k], cb, D.ldy);
+        const int64_t stride = L == dlayout::row ? 1 : D.ldy;
+        for (int64_t c = 0; c < w; ++c) acc[c] -= a * yj[c * stride];
       }
-      T* yi = D.y + i * D.ldy + cb;
-      for (int64_t c = 0; c < w; ++c) yi[c] = Unit ? acc[c] : acc[c] * dinv;
-    }
-  } else {
-    for (int64_t c = c0; c < c1; ++c) {
-      const T* yc = D.y + c * D.ldy;
-      T s = alpha * D.b[c * D.ldb + i];
-      for (I k = kb; k < ke; ++k) s -= conj_if(val[pos[k]], Conj) * yc[col[k]];
-      if constexpr (!Unit) s *= dinv;
-      D.y[c * D.ldy + i] = s;
+      T* yi = D.y + at<L>(i, cb, D.ldy);
+      const int64_t stride = L == dlayout::row ? 1 : D.ldy;
+      for (int64_t c = 0; c < w; ++c) yi[c * stride] = Unit ? acc[c] : acc[c] * dinv;
     }
   }
 }
@@ -93,9 +97,10 @@ bool run_plan(const tri_plan<I>& P, const T* val, T alpha, const dense_rhs<T>& D
       if (s.parallel) {
         int64_t pb, pe;
         split_by_work(P, s.begin, s.end, team, t, pb, pe);
-        for (int64_t q = pb; q < pe; ++q) plan_row<Conj, Unit, L>(P, val, q, alpha, D, 0, D.ncols, b);
+        for (int64_t q = pb; q < pe; ++q) plan_row<Conj, Unit, L>(P, val, P.row[q], alpha, D, 0, D.ncols, b);
       } else if (t == 0) {
-        for (int64_t q = s.begin; q < s.end; ++q) plan_row<Conj, Unit, L>(P, val, q, alpha, D, 0, D.ncols, b);
+        for (int64_t q = s.begin; q < s.end; ++q)
+          plan_row<Conj, Unit, L>(P, val, P.row[q], alpha, D, 0, D.ncols, b);
       }
 #pragma omp barrier
     }
@@ -129,37 +134,25 @@ void direct_rows(const Rows<T, I>& R, bool lower, T alpha, const dense_rhs<T>& D
       }
       if constexpr (!Unit) acc *= diag_inv(d, bad);
       D.y[i] = acc;
-    } else if constexpr (L == dlayout::row) {
+    } else {
+      const int64_t stride = L == dlayout::row ? 1 : D.ldy;
       for (int64_t cb = c0; cb < c1; cb += col_block) {
         const int64_t w = std::min(col_block, c1 - cb);
         T acc[col_block], d(0);
-        const T* bi = D.b + i * D.ldb + cb;
-        for (int64_t c = 0; c < w; ++c) acc[c] = alpha * bi[c];
+        for (int64_t c = 0; c < w; ++c) acc[c] = alpha * D.b[at<L>(i, cb + c, D.ldb)];
         for (int64_t p = pb; p < pe; ++p) {
           const int64_t j = ci[p] - ib;
           if (lower ? j < i : j > i) {
             const T a = at_pos(R, p);
-            const T* yj = D.y + j * D.ldy + cb;
-            for (int64_t c = 0; c < w; ++c) acc[c] -= a * yj[c];
+            const T* yj = D.y + at<L>(j, cb, D.ldy);
+            for (int64_t c = 0; c < w; ++c) acc[c] -= a * yj[c * stride];
           } else if (!Unit && j == i) {
             d += at_pos(R, p);
           }
         }
         const T dinv = Unit ? T(1) : diag_inv(d, bad);
-        T* yi = D.y + i * D.ldy + cb;
-        for (int64_t c = 0; c < w; ++c) yi[c] = Unit ? acc[c] : acc[c] * dinv;
-      }
-    } else {
-      for (int64_t c = c0; c < c1; ++c) {
-        const T* yc = D.y + c * D.ldy;
-        T acc = alpha * D.b[c * D.ldb + i], d(0);
-        for (int64_t p = pb; p < pe; ++p) {
-          const int64_t j = ci[p] - ib;
-          if (lower ? j < i : j > i) acc -= at_pos(R, p) * yc[j];
-          else if (!Unit && j == i) d += at_pos(R, p);
-        }
-        if constexpr (!Unit) acc *= diag_inv(d, bad);
-        D.y[c * D.ldy + i] = acc;
+        T* yi = D.y + at<L>(i, cb, D.ldy);
+        for (int64_t c = 0; c < w; ++c) yi[c * stride] = Unit ? acc[c] : acc[c] * dinv;
       }
     }
   }
@@ -222,10 +215,20 @@ bool tri_solve_t(const solve_request<T, I>& r) {
   const tri_plan<I>* P = r.plan && !r.plan->dup_diag ? r.plan : nullptr;
   if (P && r.nt > 1 && P->worth_parallel) return run_plan<Conj, Unit, L>(*P, r.rows.val, r.alpha, D, r.nt);
 
-  // Sequential over a block of columns. The plan's gather beats the scatter for op 11/12.
+  // Sequentially, with a plan (only the triangle, latest dependency last): one contiguous vector
+  // at a time (trsv, and each column of a column-major block), or the rows for op 11/12 (a gather
+  // instead of a scatter). A row-major block of op 10 walks the handle's rows, every entry feeding
+  // all its columns at once.
+  auto plan_rows = [&]<dlayout M>(const dense_rhs<T>& V, int64_t c0, int64_t c1, bool& bad) {
+    for (int64_t s = 0; s < P->n; ++s)
+      plan_row<Conj, Unit, M>(*P, r.rows.val, P->lower ? s : P->n - 1 - s, r.alpha, V, c0, c1, bad);
+  };
   auto seq = [&](int64_t c0, int64_t c1, bool& bad) {
-    if (P && transpose) {
-      for (int64_t q = 0; q < P->n; ++q) plan_row<Conj, Unit, L>(*P, r.rows.val, q, r.alpha, D, c0, c1, bad);
+    if (P && L == dlayout::col) {
+      for (int64_t c = c0; c < c1; ++c)
+        plan_rows.template operator()<dlayout::vec>({D.b + c * D.ldb, D.y + c * D.ldy, 0, 0, 1}, 0, 1, bad);
+    } else if (P && (L == dlayout::vec || transpose)) {
+      plan_rows.template operator()<L>(D, c0, c1, bad);
     } else if (!transpose) {
       direct_rows<Unit, L>(r.rows, r.lower, r.alpha, D, c0, c1, bad);
     } else {

@@ -18,6 +18,26 @@ sparse_status_t check_mm(const sparse_matrix* A, int op, cpu_matrix_descr descr,
   return ok;
 }
 
+// The gather product; a column-major B of several columns is first packed row-major, so that each
+// entry reads one contiguous row of B instead of one element from each of `ncol` columns.
+template <class T, class I>
+void gather_mm_packed(const Rows<T, I>& R, T alpha, const Dense<const T>& B, int64_t brows, int64_t ncol, T beta,
+                      const Dense<T>& C, Filter f, bool conj, int nt) {
+  if (B.cs != 1 && ncol > 1) {
+    if (owned<T> packed = alloc_array<T>(brows * ncol)) {
+      T* p = packed.get();
+      constexpr int64_t tile = 16;
+#pragma omp parallel for schedule(static) num_threads(nt) if (nt > 1)
+      for (int64_t r0 = 0; r0 < brows; r0 += tile)
+        for (int64_t c = 0; c < ncol; ++c)
+          for (int64_t r = r0; r < std::min(brows, r0 + tile); ++r) p[r * ncol + c] = B.at(r, c);
+      gather_mm(R, alpha, Dense<const T>{p, ncol, 1}, ncol, beta, C, f, conj, nt);
+      return;
+    }
+  }
+  gather_mm(R, alpha, B, ncol, beta, C, f, conj, nt);
+}
+
 template <class T, class I>
 sparse_status_t mm(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr, int layout,
                    const T* Bp, int64_t ncol, int64_t ldb, T beta, T* Cp, int64_t ldc) {
@@ -36,7 +56,7 @@ sparse_status_t mm(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr, in
   Rows<T, I> R;
   if (sparse_status_t s = rows_of(A, R); s != ok) return s;
   if (op == cpu_op_non_transpose) {
-    gather_mm(R, alpha, B, ncol, beta, C, f, false, nt);
+    gather_mm_packed(R, alpha, B, A.cols, ncol, beta, C, f, false, nt);
     return ok;
   }
   const bool conj = op == cpu_op_conjugate_transpose;
@@ -44,7 +64,7 @@ sparse_status_t mm(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr, in
     Rows<T, I> Tv;
     std::shared_lock<std::shared_mutex> hold;
     if (transposed_values_of(A, Tv, hold, nt) == ok) {
-      gather_mm(Tv, alpha, B, ncol, beta, C, f.flipped(), conj, nt);
+      gather_mm_packed(Tv, alpha, B, A.rows, ncol, beta, C, f.flipped(), conj, nt);
       return ok;
     }
   }
@@ -59,7 +79,7 @@ sparse_status_t mm(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr, in
     }
     Rows<T, I> Tr;
     if (transposed_of(A, Tr) == ok) {
-      gather_mm(Tr, alpha, B, ncol, beta, C, f.flipped(), conj, nt);
+      gather_mm_packed(Tr, alpha, B, A.rows, ncol, beta, C, f.flipped(), conj, nt);
       return ok;
     }
   }

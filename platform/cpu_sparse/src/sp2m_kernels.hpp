@@ -63,8 +63,12 @@ template <class T, class I, bool Vals> struct row_accum {
 
   explicit row_accum(I w) : width(w) {}
 
-  // A row with this much work goes to the dense array when the hash table would be large.
-  bool dense_row(int64_t flops) const { return flops * 16 > int64_t(width); }
+  // The dense array when it is small enough to stay in the caches of a core, or when the row has
+  // so much work that a hash table would be about as large; else the hash table.
+  static constexpr int64_t dense_bytes = int64_t(4) << 20;
+  bool dense_row(int64_t flops) const {
+    return int64_t(width) * int64_t(sizeof(I) + (Vals ? sizeof(T) : 0)) <= dense_bytes || flops * 16 > int64_t(width);
+  }
 
   void ensure_dense() {
     if (mark.empty()) {
@@ -148,9 +152,16 @@ template <class T, class I, bool Vals> struct row_accum {
     for (I j : list) lo = std::min(lo, j), hi = std::max(hi, j);
     if (dense && int64_t(cnt) * 8 > int64_t(hi - lo)) {
       // Many columns in a narrow range: a scan of the range is cheaper than a sort.
+      // Branch-free: the slot is written every time and kept when the column is in the row.
+      list.resize(cnt + 1);
       size_t k = 0;
-      for (I j = lo; j <= hi; ++j)
-        if (mark[j] == i) list[k++] = j;
+      const I* mk = mark.data();
+      I* out = list.data();
+      for (I j = lo; j <= hi; ++j) {
+        out[k] = j;
+        k += mk[j] == i;
+      }
+      list.resize(cnt);
     } else {
       std::sort(list.begin(), list.end());
     }

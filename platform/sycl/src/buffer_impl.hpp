@@ -41,6 +41,7 @@ class buffer_storage {
 
   const std::size_t bytes;
   const std::size_t align;
+  native_link native;  // storage over a native memory object (set before the storage is shared)
 
  private:
   struct record {

@@ -47,6 +47,7 @@ class command : public std::enable_shared_from_this<command> {
   std::weak_ptr<queue_impl> owner;    // for wait_and_throw on the event
   std::chrono::steady_clock::time_point not_before{};  // stress schedule hold
   bool profiled = false;
+  backend be = backend::ext_tessal_plinth;  // of the submitting queue's context
   std::atomic<std::uint64_t> t_submit{0}, t_start{0}, t_end{0};
 };
 

@@ -24,7 +24,7 @@ bool device_impl::take_fault(std::atomic<int>& counter) {
 
 std::shared_ptr<context_impl> platform_impl::default_context() {
   std::lock_guard l(m_);
-  if (!default_) default_ = std::make_shared<context_impl>(devices, async_handler());
+  if (!default_) default_ = new_context(devices, async_handler());
   return default_;
 }
 
@@ -35,6 +35,12 @@ context_impl::context_impl(std::vector<std::shared_ptr<device_impl>> d, async_ha
   for (auto& x : devices)
     if (x->platform != platform)
       throw exception(make_error_code(errc::invalid), "The devices of a context must share one platform.");
+}
+
+std::shared_ptr<context_impl> new_context(std::vector<std::shared_ptr<device_impl>> d, async_handler h) {
+  auto c = std::make_shared<context_impl>(std::move(d), std::move(h));
+  if (c->platform->native.be == backend::opencl) adopt_opencl_devices(c);
+  return c;
 }
 
 bool context_impl::contains(const device_impl* d) const {
@@ -78,7 +84,7 @@ int default_selector_v(const device& d) {
 
 // platform
 platform::platform() : impl_(detail::default_device()->platform) {}
-backend platform::get_backend() const noexcept { return backend::host; }
+backend platform::get_backend() const noexcept { return impl_->native.be; }
 std::vector<device> platform::get_devices(info::device_type t) const {
   std::vector<device> v;
   for (auto& d : impl_->devices) {
@@ -105,7 +111,7 @@ device::device() : impl_(detail::default_device()) {}
 bool device::is_cpu() const { return impl_->desc.kind == ext::tessal::device_kind::cpu; }
 bool device::is_gpu() const { return impl_->desc.kind == ext::tessal::device_kind::gpu; }
 bool device::is_accelerator() const { return false; }
-backend device::get_backend() const noexcept { return backend::host; }
+backend device::get_backend() const noexcept { return impl_->native.be; }
 platform device::get_platform() const { return detail::impl_access::make<platform>(impl_->platform); }
 std::vector<device> device::get_devices(info::device_type t) { return detail::impl_access::make<platform>(detail::host_platform()).get_devices(t); }
 
@@ -178,18 +184,18 @@ static std::vector<std::shared_ptr<detail::device_impl>> impls(const std::vector
 }
 context::context(const property_list&) : impl_(impl_of(device())->platform->default_context()) {}
 context::context(async_handler h, const property_list&)
-    : impl_(std::make_shared<detail::context_impl>(impls({device()}), std::move(h))) {}
+    : impl_(detail::new_context(impls({device()}), std::move(h))) {}
 context::context(const device& d, const property_list&)
-    : impl_(std::make_shared<detail::context_impl>(impls({d}), async_handler())) {}
+    : impl_(detail::new_context(impls({d}), async_handler())) {}
 context::context(const device& d, async_handler h, const property_list&)
-    : impl_(std::make_shared<detail::context_impl>(impls({d}), std::move(h))) {}
+    : impl_(detail::new_context(impls({d}), std::move(h))) {}
 context::context(const platform& p, const property_list&)
-    : impl_(std::make_shared<detail::context_impl>(impl_of(p)->devices, async_handler())) {}
+    : impl_(detail::new_context(impl_of(p)->devices, async_handler())) {}
 context::context(const std::vector<device>& devs, const property_list&)
-    : impl_(std::make_shared<detail::context_impl>(impls(devs), async_handler())) {}
+    : impl_(detail::new_context(impls(devs), async_handler())) {}
 context::context(const std::vector<device>& devs, async_handler h, const property_list&)
-    : impl_(std::make_shared<detail::context_impl>(impls(devs), std::move(h))) {}
-backend context::get_backend() const noexcept { return backend::host; }
+    : impl_(detail::new_context(impls(devs), std::move(h))) {}
+backend context::get_backend() const noexcept { return impl_->native.be; }
 platform context::get_platform() const { return detail::impl_access::make<platform>(impl_->platform); }
 std::vector<device> context::get_devices() const {
   std::vector<device> v;

@@ -10,6 +10,8 @@
 #include <sycl/device.hpp>
 #include <sycl/ext/tessal/device_description.hpp>
 
+#include "native_impl.hpp"
+
 namespace sycl {
 inline namespace _V1 {
 namespace detail {
@@ -32,6 +34,7 @@ class device_impl {
   std::atomic<std::uint64_t> used{0};
   std::atomic<int> usm_faults{0};
   std::atomic<int> buffer_faults{0};
+  native_link native;  // set before the device is shared
 };
 
 class platform_impl {
@@ -39,6 +42,7 @@ class platform_impl {
   std::string name;
   std::string vendor;
   std::vector<std::shared_ptr<device_impl>> devices;
+  native_link native;  // set before the platform is shared
   std::shared_ptr<context_impl> default_context();
 
  private:
@@ -52,8 +56,13 @@ class context_impl {
   std::vector<std::shared_ptr<device_impl>> devices;
   std::shared_ptr<platform_impl> platform;
   async_handler handler;
+  native_link native;                // set before the context is shared
+  std::shared_ptr<usm_memory> usm;   // null: the system allocator
   bool contains(const device_impl* d) const;
 };
+
+// A new context over `d`; over devices of an OpenCL platform it gets a native OpenCL context.
+std::shared_ptr<context_impl> new_context(std::vector<std::shared_ptr<device_impl>> d, async_handler h);
 
 // The catalogue's platform (the host CPU and the emulated GPUs).
 const std::shared_ptr<platform_impl>& host_platform();

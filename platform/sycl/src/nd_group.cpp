@@ -84,7 +84,7 @@ fiber* pick(runner& r) {
 }
 
 // Switches from the running fiber to `to`; on return `self` runs again, with its item.
-void go(runner& r, fiber* self, fiber* to, bool done) {
+[[gnu::always_inline]] inline void go(runner& r, fiber* self, fiber* to, bool done) {
   self->lid = r.item;
   r.current = to;
   switch_fiber(self, to, done);
@@ -92,11 +92,17 @@ void go(runner& r, fiber* self, fiber* to, bool done) {
   r.item = self->lid;
 }
 
+// An item of an abandoned group unwinds. (Kernels do not handle exceptions; a collective in a
+// destructor that runs during this unwinding ends the program.)
+void check_abandoned(const runner& r) {
+  if (r.aborting) throw forced_unwind{};
+}
+
 // Suspends the current item (already queued as waiting) and runs something else.
 void park(runner& r, fiber* self) {
   fiber* to = pick(r);
   go(r, self, to ? to : main_fiber(), false);
-  if (r.aborting) throw forced_unwind{};
+  check_abandoned(r);
 }
 
 // Lets another item of the group run while the current one stays runnable; false if there is
@@ -106,7 +112,7 @@ bool yield(runner& r, fiber* self) {
   if (!to) return false;
   r.ready.push_back(self);
   go(r, self, to, false);
-  if (r.aborting) throw forced_unwind{};
+  check_abandoned(r);
   return true;
 }
 
@@ -185,17 +191,15 @@ void unwind(runner& r) {
 fiber* fiber_body(fiber* self) noexcept {
   runner& r = per_thread<runner>();
   r.current = self;
-  if (!r.aborting) {
-    try {
-      r.l->items(r);
-    } catch (const forced_unwind&) {
-    } catch (...) {
-      fail(r, std::current_exception());
-    }
+  try {
+    if (!r.aborting) r.l->items(r);
+    if (!r.aborting)
+      if (fiber* to = pick(r)) return to;
+  } catch (const forced_unwind&) {
+  } catch (...) {
+    fail(r, std::current_exception());
   }
-  if (r.aborting) return main_fiber();
-  fiber* to = pick(r);
-  return to ? to : main_fiber();
+  return main_fiber();
 }
 
 void run_group(const launch& l, std::size_t group_linear, const void* kernel) {
@@ -205,10 +209,14 @@ void run_group(const launch& l, std::size_t group_linear, const void* kernel) {
   current_group = &r;
   fiber* self = main_fiber();
   r.current = self;
-  while (!r.aborting) {
-    fiber* to = pick(r);
-    if (!to) break;
-    go(r, self, to, false);
+  try {
+    while (!r.aborting) {
+      fiber* to = pick(r);
+      if (!to) break;
+      go(r, self, to, false);
+    }
+  } catch (...) {  // no stack for the next item
+    fail(r, std::current_exception());
   }
   if (!r.aborting && r.parked)
     fail(r, std::make_exception_ptr(exception(make_error_code(errc::kernel),
@@ -233,7 +241,7 @@ void finish_slow(group_exec& g, std::uint32_t lid) {
 
 void arrive(group_exec& g, bool sub, collective& c) {
   runner& r = of(g);
-  if (r.aborting) throw forced_unwind{};
+  check_abandoned(r);
   fiber* self = g.current;
   const std::uint32_t lid = g.item;
   std::uint32_t base = 0, count = g.n;
@@ -279,9 +287,10 @@ void arrive(group_exec& g, bool sub, collective& c) {
   if (g.stress && (g.random() & 1)) yield(r, self);
 }
 
+// Neither yield raises while the group is abandoned: they may run in destructors of unwinding items.
 void spin_yield(group_exec& g) {
   runner& r = of(g);
-  if (r.aborting) throw forced_unwind{};
+  if (r.aborting) return;
   g.current->spin_count = 0;
   // With nothing else of this group to run, the value comes from another group or the host.
   if (!yield(r, g.current)) std::this_thread::yield();
@@ -289,7 +298,7 @@ void spin_yield(group_exec& g) {
 
 void stress_yield(group_exec& g) {
   runner& r = of(g);
-  if (r.aborting) throw forced_unwind{};
+  if (r.aborting) return;
   if (g.random() & 1) yield(r, g.current);
 }
 

@@ -84,6 +84,7 @@ struct handler_state {
     c->queue = q;
     c->owner = q;
     c->profiled = q->profiling;
+    c->be = q->ctx->native.be;
     if (q->profiling) c->t_submit.store(now_ns(), std::memory_order_relaxed);
     {
       std::lock_guard l(submit_lock());

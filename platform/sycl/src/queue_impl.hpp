@@ -32,6 +32,7 @@ class queue_impl {
   const async_handler handler;
   const bool in_order;
   const bool profiling;
+  native_link native;  // the native queue, guarded by the interop of the context's backend
 
   std::shared_ptr<command> last;  // in-order queues: the latest command (guarded by the submit lock)
   std::size_t inflight = 0;       // guarded by m

@@ -1,5 +1,6 @@
-// USM: exact-size allocations of the system allocator and the registry that answers pointer
-// queries (interior pointers included).
+// USM: exact-size allocations of the system allocator (or of the context's own memory, such as
+// an OpenCL context's shared virtual memory) and the registry that answers pointer queries
+// (interior pointers included).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +54,9 @@ void* allocate(std::size_t align, std::size_t bytes, const std::shared_ptr<devic
   const bool charged = dev && kind != usm::alloc::host;
   if (charged && (bytes > dev->desc.max_mem_alloc_size || !dev->reserve(bytes))) return nullptr;
   void* p = nullptr;
-  if (posix_memalign(&p, align, bytes) != 0 || !p) {
+  if (ctx->usm) p = ctx->usm->allocate(align, bytes);
+  else if (posix_memalign(&p, align, bytes) != 0) p = nullptr;
+  if (!p) {
     if (charged) dev->release(bytes);
     return nullptr;
   }
@@ -102,7 +105,8 @@ void free(void* ptr, const context&) {
     a = std::move(it->second);
     r.live.erase(it);
   }
-  std::free(ptr);
+  if (a.ctx->usm) a.ctx->usm->release(ptr);
+  else std::free(ptr);
   if (a.dev) a.dev->release(a.bytes);
 }
 void free(void* ptr, const queue& q) { sycl::free(ptr, q.get_context()); }

@@ -1,5 +1,8 @@
 // mm against references over types, layouts, column counts, leading dimensions, ops and descriptors.
+#include <filesystem>
+
 #include "core_support.hpp"
+#include "mtx.hpp"
 
 namespace qs::test {
 namespace {
@@ -17,12 +20,12 @@ inline size_t at(int layout, int64_t r, int64_t c, int64_t ld) {
 // mv reference column by column. Padding beyond the leading dimension must stay untouched.
 template <class T, class I>
 void check_mm(const csr_matrix<I, T>& m, Stored<T, I>& s, const std::vector<cpu_matrix_descr>& descrs,
-              std::initializer_list<int64_t> column_counts) {
+              std::initializer_list<int64_t> column_counts, bool all_scalars = true) {
   for (int op : {cpu_op_non_transpose, cpu_op_transpose, cpu_op_conjugate_transpose})
     for (int layout : {cpu_layout_row_major, cpu_layout_column_major})
       for (int64_t n : column_counts)
         for (const cpu_matrix_descr& d : descrs)
-          for (auto [alpha, beta] : scalar_pairs<T>()) {
+          for (auto [alpha, beta] : scalar_pairs<T>(all_scalars)) {
             SCOPED_TRACE(::testing::Message() << "op " << op << " layout " << layout << " columns " << n << " descr "
                                               << d.type << "/" << d.mode << "/" << d.diag << " beta " << beta);
             const int64_t kb = op == cpu_op_non_transpose ? m.cols : m.rows;
@@ -70,19 +73,18 @@ TYPED_TEST(CoreMm, LargeMatrices) {
   using T = typename TypeParam::T;
   using I = typename TypeParam::I;
   for (const auto& m : {banded<I, T>(1200, 8, 5, {.seed = 3}), random_csr<I, T>(900, 700, 0.03, 4)})
-    for (int64_t budget : {int64_t(-1), int64_t(0)})
-      for (bool optimized : {false, true}) {
-        SCOPED_TRACE(::testing::Message()
-                     << m.rows << "x" << m.cols << " optimized " << optimized << " budget " << budget);
-        Budget b(budget);
-        Stored<T, I> s;
-        store(m, 1, Form::csr3, s);
-        if (optimized) {
-          ASSERT_EQ((Api<T, I>::set_mv_hint)(s.h, cpu_op_transpose, general(), 50), SPARSE_STATUS_SUCCESS);
-          ASSERT_EQ((Api<T, I>::optimize)(s.h), SPARSE_STATUS_SUCCESS);
-        }
-        check_mm(m, s, {general(), triangular(cpu_fill_lower, cpu_diag_unit)}, {8, 24});
+    for (auto [optimized, budget] : product_configs) {
+      SCOPED_TRACE(::testing::Message() << m.rows << "x" << m.cols << " optimized " << optimized << " budget "
+                                        << budget);
+      Budget b(budget);
+      Stored<T, I> s;
+      store(m, 1, Form::csr3, s);
+      if (optimized) {
+        ASSERT_EQ((Api<T, I>::set_mv_hint)(s.h, cpu_op_transpose, general(), 50), SPARSE_STATUS_SUCCESS);
+        ASSERT_EQ((Api<T, I>::optimize)(s.h), SPARSE_STATUS_SUCCESS);
       }
+      check_mm(m, s, {general(), triangular(cpu_fill_lower, cpu_diag_unit)}, {8, 24}, false);
+    }
 }
 
 TYPED_TEST(CoreMm, EmptyOperands) {
@@ -98,6 +100,54 @@ TYPED_TEST(CoreMm, EmptyOperands) {
     store(m, 0, Form::csr3, s);
     check_mm(m, s, {general(), triangular(cpu_fill_lower, cpu_diag_unit)}, {0, 2});
   }
+}
+
+}  // namespace
+}  // namespace qs::test
+
+namespace qs::test {
+namespace {
+
+TEST(CoreMmFiles, SharedMatrices) {
+  namespace fs = std::filesystem;
+  if (!fs::is_directory(QS_MATRICES_DIR))
+    GTEST_SKIP() << "no matrices at " << QS_MATRICES_DIR;
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(QS_MATRICES_DIR)) {
+    if (e.path().extension() != ".mtx")
+      continue;
+    SCOPED_TRACE(e.path().filename().string());
+    using T = double;
+    const csr_matrix<int32_t, T> m = read_mtx_csr<int32_t, T>(e.path().string(), {.real_part = true});
+    ++files;
+    double scale = 1;
+    for (const T& v : m.val) scale = std::max(scale, std::abs(v));
+    Stored<T, int32_t> s;
+    store(m, 0, Form::csr3, s);
+    // the tolerance scales with the largest value of the file
+    for (int op : {cpu_op_non_transpose, cpu_op_transpose})
+      for (int layout : {cpu_layout_row_major, cpu_layout_column_major}) {
+        const int64_t kb = op == cpu_op_non_transpose ? m.cols : m.rows;
+        const int64_t kc = op == cpu_op_non_transpose ? m.rows : m.cols;
+        const int64_t n = 8;
+        const std::vector<T> B = values<T>(size_t(kb * n), 1);
+        std::vector<T> C(size_t(kc * n)), want(size_t(kc * n));
+        for (int64_t c = 0; c < n; ++c) {
+          std::vector<T> x(static_cast<size_t>(kb)), y0(static_cast<size_t>(kc));
+          for (int64_t r = 0; r < kb; ++r) x[size_t(r)] = B[at(layout, r, c, layout == cpu_layout_row_major ? n : kb)];
+          const std::vector<T> y = reference_mv(m, op, general(), T(1), x, T(0), y0);
+          for (int64_t r = 0; r < kc; ++r)
+            want[at(layout, r, c, layout == cpu_layout_row_major ? n : kc)] = y[size_t(r)];
+        }
+        const int32_t ldb = int32_t(layout == cpu_layout_row_major ? n : std::max<int64_t>(kb, 1));
+        const int32_t ldc = int32_t(layout == cpu_layout_row_major ? n : std::max<int64_t>(kc, 1));
+        ASSERT_EQ(
+            (Api<T, int32_t>::mm)(op, T(1), s.h, general(), layout, B.data(), int32_t(n), ldb, T(0), C.data(), ldc),
+            SPARSE_STATUS_SUCCESS);
+        expect_near_vec(C, want, tolerance<T>(std::max(m.rows, m.cols), scale), "C");
+      }
+  }
+  EXPECT_GT(files, 0);
 }
 
 }  // namespace

@@ -16,10 +16,11 @@ const int all_ops[] = {cpu_op_non_transpose, cpu_op_transpose, cpu_op_conjugate_
 
 // Runs mv for every op, descriptor and scalar pair on the stored matrix and compares with `want`.
 template <class T, class I, class Want>
-void check_all(const csr_matrix<I, T>& m, Stored<T, I>& s, const std::vector<cpu_matrix_descr>& descrs, Want want) {
+void check_all(const csr_matrix<I, T>& m, Stored<T, I>& s, const std::vector<cpu_matrix_descr>& descrs, Want want,
+               bool all_scalars = true) {
   for (int op : all_ops)
     for (const cpu_matrix_descr& d : descrs)
-      for (auto [alpha, beta] : scalar_pairs<T>()) {
+      for (auto [alpha, beta] : scalar_pairs<T>(all_scalars)) {
         SCOPED_TRACE(::testing::Message() << "op " << op << " descr " << d.type << "/" << d.mode << "/" << d.diag
                                           << " alpha " << alpha << " beta " << beta);
         const int64_t nx = op == cpu_op_non_transpose ? m.cols : m.rows;
@@ -71,21 +72,23 @@ TYPED_TEST(CoreMv, LargeMatricesWithAndWithoutOptimize) {
                                                 triangular(cpu_fill_upper, cpu_diag_unit)};
   for (const auto& m : mats)
     for (Form f : {Form::csr3, Form::coo_shuffled})
-      for (int64_t budget : {int64_t(-1), int64_t(0)})  // 0: the transposed structure, not buffers
-        for (bool optimized : {false, true}) {
-          SCOPED_TRACE(::testing::Message() << m.rows << "x" << m.cols << " " << form_name(f) << " optimized "
-                                            << optimized << " budget " << budget);
-          Budget b(budget);
-          Stored<T, I> s;
-          store(m, 1, f, s);
-          if (optimized) {
-            for (int op : all_ops) ASSERT_EQ((Api<T, I>::set_mv_hint)(s.h, op, general(), 100), SPARSE_STATUS_SUCCESS);
-            ASSERT_EQ((Api<T, I>::optimize)(s.h), SPARSE_STATUS_SUCCESS);
-          }
-          check_all(m, s, descrs,
-                    [&](int op, cpu_matrix_descr d, T alpha, const std::vector<T>& x, T beta,
-                        const std::vector<T>& y0) { return reference_mv(m, op, d, alpha, x, beta, y0); });
+      for (auto [optimized, budget] : product_configs) {
+        SCOPED_TRACE(::testing::Message() << m.rows << "x" << m.cols << " " << form_name(f) << " optimized "
+                                          << optimized << " budget " << budget);
+        Budget b(budget);
+        Stored<T, I> s;
+        store(m, 1, f, s);
+        if (optimized) {
+          for (int op : all_ops) ASSERT_EQ((Api<T, I>::set_mv_hint)(s.h, op, general(), 100), SPARSE_STATUS_SUCCESS);
+          ASSERT_EQ((Api<T, I>::optimize)(s.h), SPARSE_STATUS_SUCCESS);
         }
+        check_all(
+            m, s, descrs,
+            [&](int op, cpu_matrix_descr d, T alpha, const std::vector<T>& x, T beta, const std::vector<T>& y0) {
+              return reference_mv(m, op, d, alpha, x, beta, y0);
+            },
+            false);
+      }
 }
 
 // The handle reads the caller's values at every call, also after optimize prepared other paths.

@@ -240,12 +240,17 @@ inline std::vector<cpu_matrix_descr> all_descrs() {
 }
 
 // The scalars of the table: alpha and beta in {0, 1, -1, 2.5} (complex: with an imaginary part).
+// Large matrices (several threads) take one pair, which combines both terms.
 template <class T>
-std::vector<std::pair<T, T>> scalar_pairs() {
+std::vector<std::pair<T, T>> scalar_pairs(bool all = true) {
   T a = T(2.5);
-  if constexpr (is_complex_v<T>)
-    a = T(2.5, -0.5);
+  if constexpr (is_complex_v<T>) a = T(2.5, -0.5);
+  if (!all) return {{a, T(-1)}};
   return {{T(1), T(0)}, {a, T(-1)}, {T(-1), T(1)}, {T(0), a}, {a, T(0)}};
 }
+
+// The ways of running op 11/12 products on large matrices: scatter buffers or the transposed
+// structure (budget 0), before and after optimize: {optimized, budget}.
+inline const std::pair<bool, int64_t> product_configs[] = {{false, -1}, {true, -1}, {false, 0}};
 
 }  // namespace qs::test

@@ -97,6 +97,22 @@ TEST(Buffer, UseHostPtrAndIteratorsAndCopies) {
   EXPECT_TRUE(copy == b2);
 }
 
+TEST(Accessor, PlaceholdersBoundWithRequire) {
+  sycl::queue q;
+  std::vector<int> v(32, 1);
+  {
+    sycl::buffer<int> b(v.data(), sycl::range<1>(32));
+    sycl::accessor<int, 1, sycl::access_mode::read_write, sycl::target::device> acc(b);
+    EXPECT_TRUE(acc.is_placeholder());
+    for (int round = 0; round < 3; ++round)
+      q.submit([&](sycl::handler& h) {
+        h.require(acc);
+        h.parallel_for(sycl::range<1>(32), [=](sycl::id<1> i) { acc[i] = acc[i] * 2 + round; });
+      });
+  }
+  EXPECT_EQ(v, std::vector<int>(32, ((1 * 2 + 0) * 2 + 1) * 2 + 2));
+}
+
 TEST(Buffer, StorageIsAlignedAndExact) {
   sycl::queue q;
   sycl::buffer<char> b(sycl::range<1>(3));

@@ -3,6 +3,8 @@
 // library's routine names and a count of submitted host tasks.
 #pragma once
 
+#include "cpu/wrappers/status.hpp"
+#include "frame/matrix_handle.hpp"
 #include "frame/memory_model.hpp"
 #include "library_test.hpp"
 #include "sparse_gen.hpp"
@@ -18,14 +20,14 @@ namespace qs::test {
 
 namespace sparse = tessal::quor::sparse;
 using sparse::memory_model;
-using tessal::quor::transpose;
+namespace quor = tessal::quor;
 
 enum class format { csr, coo };
 
 inline const char* name_of(format f) { return f == format::csr ? "CSR" : "COO"; }
 inline const char* name_of(memory_model m) { return m == memory_model::usm ? "USM" : "buffer"; }
-inline const char* name_of(transpose op) {
-  return op == transpose::nontrans ? "nontrans" : op == transpose::trans ? "trans" : "conjtrans";
+inline const char* name_of(quor::transpose op) {
+  return op == quor::transpose::nontrans ? "nontrans" : op == quor::transpose::trans ? "trans" : "conjtrans";
 }
 
 // A scalar of V: the real part alone for real types.
@@ -39,14 +41,14 @@ V scalar(double re, double im = 0.0) {
 
 // y = alpha * op(A) * x + beta * y over the CSR arrays; beta == 0 ignores y.
 template <class I, class V>
-std::vector<V> gemv_reference(const csr_matrix<I, V>& a, transpose op, V alpha, const std::vector<V>& x, V beta,
+std::vector<V> gemv_reference(const csr_matrix<I, V>& a, quor::transpose op, V alpha, const std::vector<V>& x, V beta,
                               const std::vector<V>& y) {
-  const bool trans = op != transpose::nontrans;
+  const bool trans = op != quor::transpose::nontrans;
   std::vector<V> out(static_cast<std::size_t>(trans ? a.cols : a.rows), V(0));
   for (I r = 0; r < a.rows; ++r)
     for (I k = a.row_ptr[r] - a.base; k < a.row_ptr[r + 1] - a.base; ++k) {
       const I c = a.col[k] - a.base;
-      const V v = op == transpose::conjtrans ? conj_if_complex(a.val[k]) : a.val[k];
+      const V v = op == quor::transpose::conjtrans ? conj_if_complex(a.val[k]) : a.val[k];
       if (trans)
         out[c] += v * x[r];
       else
@@ -153,7 +155,7 @@ class dense_vector {
 
 // sparse::gemv in the memory model of the vectors; the USM form's event is waited for.
 template <class V>
-void run_gemv(sycl::queue& q, memory_model m, transpose op, V alpha, sparse::matrix_handle* h, dense_vector<V>& x,
+void run_gemv(sycl::queue& q, memory_model m, quor::transpose op, V alpha, sparse::matrix_handle* h, dense_vector<V>& x,
               V beta, dense_vector<V>& y, const std::vector<sycl::event>& deps = {}) {
   if (m == memory_model::usm)
     sparse::gemv(q, op, alpha, h, x.usm(), beta, y.usm(), deps).wait();

@@ -118,8 +118,11 @@ TYPED_TEST(RowSort, EqualKeysInShortRows) {
       v[i] = tag<T>(i);
     }
     kernels::quicksort_nonrecursive(static_cast<I>(n), k.data(), v.data());
-    for (std::size_t i = 1; i < n; ++i)
-      if (k[i - 1] == k[i]) EXPECT_LT(position_of(v[i - 1]), position_of(v[i])) << "n " << n;
+    for (std::size_t i = 1; i < n; ++i) {
+      if (k[i - 1] == k[i]) {
+        EXPECT_LT(position_of(v[i - 1]), position_of(v[i])) << "n " << n;
+      }
+    }
   }
   std::vector<I> negative_length{3, 1};
   kernels::quicksort_nonrecursive(I(-4), negative_length.data());
@@ -149,7 +152,7 @@ TYPED_TEST(RowSort, MergeExchangeAnyLength) {
 TYPED_TEST(RowSort, FullStackGoesToMergeExchange) {
   using T = typename TypeParam::value;
   using I = typename TypeParam::index;
-  const std::int64_t n = 1'300'000;
+  const std::int64_t n = 2'600'000;
   std::int64_t hi = n, mid = 0;
   for (int level = 0; level <= 16; ++level) {
     mid = (hi - 1) / 2;

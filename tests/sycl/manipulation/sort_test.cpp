@@ -1,6 +1,7 @@
 // Row sorting of a handle's CSR data: sort_matrix on emulated GPUs (the device kernels) and on the
 // CPU device (the CPU library), for every type pair, both memory models and both bases; and the
 // sorted copy that leaves the caller's arrays alone.
+#include "cpu/wrappers/twin_protocol.hpp"
 #include "decls/manipulation/sort.hpp"
 #include "manip_support.hpp"
 
@@ -35,11 +36,19 @@ class SortMatrix : public ::testing::Test {
     expect_rows_sorted(a, d.rows->to_host(), d.cols->to_host(), values ? d.vals->to_host() : std::vector<V>{});
     return d.main()->isSorted;
   }
+
+  static sparse::sparseStructure* sorted_data(sycl::queue& q, sparse::matrix_handle* h) {
+    return sparse::sorted_csr_data<V, I, M>(q, h, {});
+  }
 };
 TYPED_TEST_SUITE(SortMatrix, vim_types);
 
 TYPED_TEST(SortMatrix, OnGpusBothBasesWithAndWithoutValues) {
-  auto narrow = custom_gpu([](auto& d) { d.sub_group_sizes = {8}; });
+  auto narrow = custom_gpu([](auto& d) {
+    d.architecture = 0x030e0000;
+    d.sub_group_sizes = {8};
+    d.default_sub_group_size = 8;
+  });
   for (sycl::queue q : {gpu_queue(), sycl::queue(narrow)}) {
     for (int base : {0, 1}) {
       for (bool values : {true, false}) {
@@ -108,7 +117,7 @@ TYPED_TEST(SortMatrix, SortedCopyLeavesCallerArrays) {
       handle_data<V, I, M> d;
       d.set_csr(q, a, 3);  // caller's arrays longer than the matrix
       d.main()->isSymmetric = 1;
-      sparse::sparseStructure* s = sparse::sorted_csr_data<V, I, M>(q, d.h, {});
+      sparse::sparseStructure* s = this->sorted_data(q, d.h);
       ASSERT_EQ(s, d.h->sortedData);
       ASSERT_NE(s, d.main());
       s->ready.wait();
@@ -135,9 +144,9 @@ TYPED_TEST(SortMatrix, SortedCopyLeavesCallerArrays) {
         auto vals = d.vals->to_host();
         EXPECT_TRUE(std::equal(a.val.begin(), a.val.end(), vals.begin()));
       }
-      EXPECT_EQ(sparse::sorted_csr_data<V, I, M>(q, d.h, {}), s);
+      EXPECT_EQ(this->sorted_data(q, d.h), s);
       d.main()->isSorted = 1;
-      EXPECT_EQ(sparse::sorted_csr_data<V, I, M>(q, d.h, {}), d.main());
+      EXPECT_EQ(this->sorted_data(q, d.h), d.main());
     }
   }
 }
@@ -153,11 +162,13 @@ TYPED_TEST(SortMatrix, FailedSortedCopyLeavesNoRecord) {
   const std::uint64_t in_use = tessal_ext::device_memory_in_use(q.get_device());
   if constexpr (M == memory_model::buffer) {
     tessal_ext::fail_next_buffer_allocations(q.get_device(), 1);
-    EXPECT_THROW(sparse::sorted_csr_data<V, I, M>(q, d.h, {}), sycl::exception);
+    EXPECT_THROW(this->sorted_data(q, d.h), sycl::exception);
   } else {
-    // A count whose byte size overflows: the column index array cannot be had.
+    // A count whose byte size overflows: the column index array cannot be had. (USM allocations
+    // fall back to host memory, so only an impossible size fails.)
+    if (sizeof(I) == 4) GTEST_SKIP() << "no impossible count with 32-bit indices";
     d.main()->nnz.store(std::int64_t(1) << 61);
-    EXPECT_THROW(sparse::sorted_csr_data<V, I, M>(q, d.h, {}), quor::device_bad_alloc);
+    EXPECT_THROW(this->sorted_data(q, d.h), quor::device_bad_alloc);
   }
   EXPECT_EQ(d.h->sortedData, nullptr);
   EXPECT_EQ(tessal_ext::device_memory_in_use(q.get_device()), in_use);
@@ -182,6 +193,22 @@ TEST(SortedCopy, KeepsArraysItDidNotAllocate) {
   EXPECT_EQ(dst->valArray, nullptr);
   EXPECT_EQ(dst->isSorted, 0);
   sparse::release_sparse_structure(&dst, nullptr);
+}
+
+// A device sort moves entries under a CPU-library twin built earlier: the twin goes and is built
+// again, over the sorted arrays, by the next CPU path.
+TEST(SortMatrixTwin, DeviceSortDropsTheTwin) {
+  sycl::queue gpu = gpu_queue(), cpu = cpu_queue();
+  const auto a = unsorted_csr<double, std::int32_t>(0);
+  handle_data<double, std::int32_t, memory_model::usm> d;
+  d.set_csr(gpu, a);
+  sparse::cpu::ensure_cpu_twin<double, std::int32_t, memory_model::usm>(cpu, d.h, "sort_matrix", {});
+  ASSERT_NE(d.h->cpuHandle, nullptr);
+  sparse::sort_matrix(gpu, d.h, {}).wait();
+  EXPECT_EQ(d.h->cpuHandle, nullptr);
+  sparse::sort_matrix(cpu, d.h, {}).wait();
+  EXPECT_NE(d.h->cpuHandle, nullptr);
+  expect_rows_sorted(a, d.rows->to_host(), d.cols->to_host(), d.vals->to_host());
 }
 
 TEST(SortedCopy, RefusesCooAndItself) {

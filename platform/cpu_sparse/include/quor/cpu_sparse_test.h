@@ -27,7 +27,8 @@ void quor_test_force_status(const char* routine, sparse_status_t status);
 int64_t quor_test_call_count(const char* routine);
 
 /* While on, every call records its integer and pointer arguments, in the order of its signature;
- * value arguments (alpha, beta) are not recorded. */
+ * value arguments (alpha, beta) are not recorded, and a descriptor is recorded as one number,
+ * type * 10000 + mode * 100 + (diag - 50). */
 void quor_test_record_args(int on);
 /* Copies up to max_args arguments of the index-th recorded call (0 = the first since recording
  * started) of the routine into args and returns how many that routine records; -1 if no such call. */

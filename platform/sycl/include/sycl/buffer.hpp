@@ -109,11 +109,15 @@ class buffer {
   void set_final_data(std::nullptr_t) { detail::set_write_back(*owner_, nullptr); }
   template <typename Dst> void set_final_data(Dst* dst) {
     if (!dst) return set_final_data(nullptr);
-    detail::set_write_back(*owner_, [dst](const void* p, std::size_t n) { std::memcpy(dst, p, n); });
+    detail::set_write_back(*owner_, [dst](const void* p, std::size_t n) {
+      if (p != dst) std::memcpy(dst, p, n);  // with use_host_ptr the storage is the destination
+    });
   }
   template <typename Dst> void set_final_data(std::shared_ptr<Dst> dst) {
     if (!dst) return set_final_data(nullptr);
-    detail::set_write_back(*owner_, [dst](const void* p, std::size_t n) { std::memcpy(dst.get(), p, n); });
+    detail::set_write_back(*owner_, [dst](const void* p, std::size_t n) {
+      if (p != dst.get()) std::memcpy(dst.get(), p, n);
+    });
   }
   template <typename Dst> void set_final_data(std::weak_ptr<Dst> dst) {
     detail::set_write_back(*owner_, [dst](const void* p, std::size_t n) {
@@ -194,6 +198,15 @@ namespace detail {
 struct buffer_access {
   template <typename B> static const auto& storage(const B& b) { return b.storage_; }
   template <typename B> static std::size_t byte_offset(const B& b) { return b.byte_offset_; }
+  // A root buffer over existing storage (interop): no write-back, waits for its work at the end.
+  template <typename T, int D, typename A>
+  static buffer<T, D, A> wrap(std::shared_ptr<buffer_storage> s, const range<D>& r) {
+    buffer<T, D, A> b;
+    b.range_ = r;
+    b.storage_ = std::move(s);
+    b.owner_ = make_owner(b.storage_, 0, b.byte_size());
+    return b;
+  }
 };
 }  // namespace detail
 

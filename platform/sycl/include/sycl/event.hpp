@@ -18,7 +18,7 @@ class event {
  public:
   event() = default;  // complete
 
-  backend get_backend() const noexcept { return backend::host; }
+  backend get_backend() const noexcept;  // plinth for a default-constructed event
   void wait();
   void wait_and_throw();
   static void wait(const std::vector<event>& events);

@@ -10,7 +10,18 @@
 namespace sycl {
 inline namespace _V1 {
 
-enum class backend { host, opencl, ext_oneapi_level_zero, ext_oneapi_cuda, ext_oneapi_hip, ext_tessal_host = host };
+// The runtime's own devices are reached through its driver API, plinth (see ext/tessal/plinth.hpp);
+// `host` and `ext_tessal_host` are older names of that backend. Objects made over OpenCL handles
+// belong to `opencl`.
+enum class backend {
+  ext_tessal_plinth,
+  opencl,
+  ext_oneapi_level_zero,
+  ext_oneapi_cuda,
+  ext_oneapi_hip,
+  host = ext_tessal_plinth,
+  ext_tessal_host = ext_tessal_plinth
+};
 
 enum class aspect {
   cpu,

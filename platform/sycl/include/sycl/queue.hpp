@@ -45,7 +45,7 @@ class queue {
   template <typename S, std::enable_if_t<std::is_invocable_r_v<int, S, const device&>, int> = 0>
   queue(const context& c, const S& s, const property_list& props = {}) : queue(c, device(s), props) {}
 
-  backend get_backend() const noexcept { return backend::host; }
+  backend get_backend() const noexcept;
   context get_context() const;
   device get_device() const;
   bool is_in_order() const;

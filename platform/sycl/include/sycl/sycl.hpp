@@ -3,11 +3,13 @@
 // host CPU and emulated GPUs described by records (see ext/tessal/platform.hpp).
 #include <sycl/access.hpp>
 #include <sycl/accessor.hpp>
+#include <sycl/backend.hpp>
 #include <sycl/buffer.hpp>
 #include <sycl/device.hpp>
 #include <sycl/event.hpp>
 #include <sycl/exception.hpp>
 #include <sycl/ext/tessal/device_description.hpp>
+#include <sycl/ext/tessal/plinth.hpp>
 #include <sycl/ext/tessal/platform.hpp>
 #include <sycl/handler.hpp>
 #include <sycl/info.hpp>
