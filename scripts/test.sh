@@ -12,6 +12,8 @@ out=${QS_BUILD_ROOT:-$root/build-ci}
 jobs=$(nproc)
 mkdir -p "$out"
 status=0
+# ctest runs many test processes at once: keep each one's OpenMP team small.
+export OMP_NUM_THREADS=${OMP_NUM_THREADS:-4}
 run() { echo "== $*"; "$@" || status=1; }
 
 stress() { QUOR_SYCL_SCHEDULE=stress QUOR_SYCL_SEED=${QUOR_SYCL_SEED:-12345} "$@"; }

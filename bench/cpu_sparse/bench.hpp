@@ -3,6 +3,7 @@
 
 #include "common.hpp"
 
+#include <cstdio>
 #include <vector>
 
 namespace qsb {
@@ -17,6 +18,6 @@ double nnz_limit(const options& opt, const std::string& op);
 double triad_gbs(std::size_t n, int reps);
 
 // Tables (one per operation) and the verdict on every speed target.
-void print_report(const options& opt, const std::vector<result>& results, double triad);
+void print_report(std::FILE* out, const std::vector<result>& results, double triad);
 
 }  // namespace qsb

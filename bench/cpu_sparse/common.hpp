@@ -20,6 +20,7 @@ struct options {
   double max_nnz = 0;              // 0: the scale's own limits
   double min_time = 0.03;          // seconds of repetitions per measurement
   std::string matrices_dir;
+  std::string snapshot;            // file for the report so far, rewritten after each matrix
   bool wants_op(const std::string& op) const;
   bool wants_kind(const std::string& kind) const;
   bool wants_peer(const std::string& peer) const;

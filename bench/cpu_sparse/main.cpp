@@ -3,6 +3,7 @@
 //
 //   cpu_sparse_bench [--full] [--ops mv,mvt,mm,trsv,trsm,sp2m] [--kinds stencil27,lap5,banded,random,rmat,files]
 //                    [--peers eigen,rsb,graphblas] [--max-nnz N] [--min-time S] [--matrices DIR]
+//                    [--snapshot FILE]   (the report so far, rewritten after each matrix)
 //
 // The default (quick) scale runs in about a minute: matrices up to ~20 M non-zeros for mv (~2 M
 // for the other operations). --full goes up to ~200 M non-zeros (2.4 GB of CSR data), ~20 M for mm
@@ -40,7 +41,7 @@ std::vector<std::string> split(const std::string& s) {
 [[noreturn]] void usage(const char* msg) {
   std::fprintf(stderr,
                "%s\nusage: cpu_sparse_bench [--full] [--ops LIST] [--kinds LIST] [--peers LIST] [--max-nnz N]\n"
-               "                        [--min-time SECONDS] [--matrices DIR]\n"
+               "                        [--min-time SECONDS] [--matrices DIR] [--snapshot FILE]\n"
                "  ops:   mv,mvt,mm,trsv,trsm,sp2m\n  kinds: stencil27,lap5,banded,random,rmat,files\n"
                "  peers: eigen,rsb,graphblas\n",
                msg);
@@ -68,6 +69,7 @@ options parse(int argc, char** argv) {
     else if (a == "--max-nnz") o.max_nnz = std::atof(value().c_str());
     else if (a == "--min-time") o.min_time = std::atof(value().c_str());
     else if (a == "--matrices") o.matrices_dir = value();
+    else if (a == "--snapshot") o.snapshot = value();
     else usage(("unknown option " + a).c_str());
   }
   if (o.min_time < 0) o.min_time = o.full ? 0.3 : 0.03;
@@ -142,12 +144,18 @@ int main(int argc, char** argv) {
     if (mm) progress("mm " + m.name), bench_mm(ctx, a, m);
     if (solve) progress("trsv/trsm " + m.name), bench_solve(ctx, a, m);
     if (sp2m) progress("sp2m " + m.name), bench_sp2m(ctx, a, m);
+    if (!opt.snapshot.empty())
+      if (std::FILE* f = std::fopen(opt.snapshot.c_str(), "w")) {
+        std::fprintf(f, "partial report, up to %s; triad at the start %.1f GB/s\n", m.name.c_str(), triad_start);
+        print_report(f, results, triad_start);
+        std::fclose(f);
+      }
   }
   const double triad_end = triad_gbs(triad_n, 20);
   const double triad = std::max(triad_start, triad_end);
   std::printf("\nSTREAM triad (3 x %zu MiB arrays): %.1f GB/s at the start, %.1f GB/s at the end; reference %.1f GB/s"
               " (load average now %s)\n",
               triad_n * 8 >> 20, triad_start, triad_end, triad, load_average().c_str());
-  print_report(opt, results, triad);
+  print_report(stdout, results, triad);
   return 0;
 }

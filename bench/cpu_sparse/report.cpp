@@ -37,7 +37,7 @@ double ours_for(const result& r) {
   return r.best_ours();
 }
 
-void print_table(const std::string& table, const std::string& title, std::vector<column> cols,
+void print_table(std::FILE* out, const std::string& table, const std::string& title, std::vector<column> cols,
                  const std::vector<result>& results) {
   std::vector<const result*> rows;
   std::vector<std::string> peers;
@@ -61,12 +61,12 @@ void print_table(const std::string& table, const std::string& title, std::vector
   }
   all.push_back({"diff", 8, [](const result& r) { return r.max_diff < 0 ? "-" : fmt("%.0e", r.max_diff); }});
   all.push_back({"note", -1, [](const result& r) { return r.note; }});
-  std::printf("\n== %s\n", title.c_str());
-  for (const auto& c : all) std::printf("%*s ", c.width, c.head.c_str());
-  std::printf("\n");
+  std::fprintf(out, "\n== %s\n", title.c_str());
+  for (const auto& c : all) std::fprintf(out, "%*s ", c.width, c.head.c_str());
+  std::fprintf(out, "\n");
   for (const auto* r : rows) {
-    for (const auto& c : all) std::printf("%*s ", c.width, c.cell(*r).c_str());
-    std::printf("\n");
+    for (const auto& c : all) std::fprintf(out, "%*s ", c.width, c.cell(*r).c_str());
+    std::fprintf(out, "\n");
   }
 }
 
@@ -78,20 +78,20 @@ struct verdict {
     ok ? ++pass : ++fail;
     if (value < worst_value) worst_value = value, worst = what;
   }
-  void print(const std::string& target, const std::string& value_name) const {
+  void print(std::FILE* out, const std::string& target, const std::string& value_name) const {
     if (pass + fail == 0) {
-      std::printf("[n/a ] %s: not measured in this run\n", target.c_str());
+      std::fprintf(out, "[n/a ] %s: not measured in this run\n", target.c_str());
       return;
     }
-    std::printf("[%s] %s: %d of %d; lowest %s %.2f (%s)\n", fail ? "FAIL" : "PASS", target.c_str(), pass,
+    std::fprintf(out, "[%s] %s: %d of %d; lowest %s %.2f (%s)\n", fail ? "FAIL" : "PASS", target.c_str(), pass,
                 pass + fail, value_name.c_str(), worst_value, worst.c_str());
   }
 };
 
 std::string where(const result& r) { return r.matrix + (r.variant.empty() ? "" : " " + r.variant); }
 
-void print_targets(const std::vector<result>& results, double triad) {
-  std::printf("\n== Speed targets (ratios: peer time / our time unless stated)\n");
+void print_targets(std::FILE* out, const std::vector<result>& results, double triad) {
+  std::fprintf(out, "\n== Speed targets (ratios: peer time / our time unless stated)\n");
   verdict big, peers_mv, hint, parallel, mm, solve_wide, solve_chain, gb, eigen_sp2m;
   for (const auto& r : results) {
     const double us = ours_for(r);
@@ -123,23 +123,22 @@ void print_targets(const std::vector<result>& results, double triad) {
       if (const double t = r.peer("eigen"); t >= 0) eigen_sp2m.add(t > us, t / us, where(r));
     }
   }
-  big.print("mv op 10, stencil/banded >= 2 GB: >= 80% of triad", "fraction of triad");
-  peers_mv.print("mv op 10, every matrix: at least as fast as Eigen and librsb", "ratio");
-  hint.print("mv op 11/12 after hint + optimize: >= 60% of the op-10 rate", "rate / op-10 rate");
-  parallel.print("mv op 11/12 without hint: parallel (>= 2x one thread, >= 1M nnz)", "speedup over one thread");
-  mm.print("mm, 8..64 right-hand sides, both layouts: faster than librsb and Eigen", "ratio");
-  solve_wide.print("trsv/trsm after optimize, wide levels (rows/levels >= 64): faster than Eigen", "ratio");
-  solve_chain.print("trsv/trsm after optimize, chain-like: within 10% of Eigen", "ratio");
-  gb.print("sp2m: >= 0.8x GraphBLAS GrB_mxm (plus-times)", "ratio");
-  eigen_sp2m.print("sp2m: faster than Eigen", "ratio");
+  big.print(out, "mv op 10, stencil/banded >= 2 GB: >= 80% of triad", "fraction of triad");
+  peers_mv.print(out, "mv op 10, every matrix: at least as fast as Eigen and librsb", "ratio");
+  hint.print(out, "mv op 11/12 after hint + optimize: >= 60% of the op-10 rate", "rate / op-10 rate");
+  parallel.print(out, "mv op 11/12 without hint: parallel (>= 2x one thread, >= 1M nnz)", "speedup over one thread");
+  mm.print(out, "mm, 8..64 right-hand sides, both layouts: faster than librsb and Eigen", "ratio");
+  solve_wide.print(out, "trsv/trsm after optimize, wide levels (rows/levels >= 64): faster than Eigen", "ratio");
+  solve_chain.print(out, "trsv/trsm after optimize, chain-like: within 10% of Eigen", "ratio");
+  gb.print(out, "sp2m: >= 0.8x GraphBLAS GrB_mxm (plus-times)", "ratio");
+  eigen_sp2m.print(out, "sp2m: faster than Eigen", "ratio");
 }
 
 }  // namespace
 
-void print_report(const options& opt, const std::vector<result>& results, double triad) {
-  (void)opt;
+void print_report(std::FILE* out, const std::vector<result>& results, double triad) {
   auto pct_triad = [triad](const result& r, double t) { return t <= 0 ? "-" : pct(r.bytes / t / 1e9 / triad); };
-  print_table("mv", "mv: y = A x (op 10), double, 32-bit CSR; GB/s over values + columns + row pointers + x + y;"
+  print_table(out, "mv", "mv: y = A x (op 10), double, 32-bit CSR; GB/s over values + columns + row pointers + x + y;"
               " peers against the faster of ms and +opt ms",
               {{"ms", 9, [](const result& r) { return ms(r.ours); }},
                {"GB/s", 6, [](const result& r) { return gbs(r.bytes, r.ours); }},
@@ -148,7 +147,7 @@ void print_report(const options& opt, const std::vector<result>& results, double
                {"GB/s", 6, [](const result& r) { return gbs(r.bytes, r.ours_opt); }},
                {"triad", 5, [=](const result& r) { return pct_triad(r, r.ours_opt); }}},
               results);
-  print_table("mvt", "mvt: y = op(A) x, op 11 and 12; 'op10%' is the rate against our best op-10 rate",
+  print_table(out, "mvt", "mvt: y = op(A) x, op 11 and 12; 'op10%' is the rate against our best op-10 rate",
               {{"ms", 9, [](const result& r) { return ms(r.ours); }},
                {"op10%", 5, [](const result& r) { return r.ours < 0 ? "-" : pct(r.ours_base / r.ours); }},
                {"1thr x", 6, [](const result& r) { return ratio(r.ours_serial, r.ours); }},
@@ -157,7 +156,7 @@ void print_report(const options& opt, const std::vector<result>& results, double
                {"GB/s", 6, [](const result& r) { return gbs(r.bytes, ours_for(r)); }},
                {"triad", 5, [=](const result& r) { return pct_triad(r, ours_for(r)); }}},
               results);
-  print_table("mm", "mm: C = A B, k right-hand sides, row- or column-major; GB/s over A + B + C; peers against the faster"
+  print_table(out, "mm", "mm: C = A B, k right-hand sides, row- or column-major; GB/s over A + B + C; peers against the faster"
               " of ms and +opt ms",
               {{"ms", 9, [](const result& r) { return ms(r.ours); }},
                {"+opt ms", 9, [](const result& r) { return ms(r.ours_opt); }},
@@ -166,7 +165,7 @@ void print_report(const options& opt, const std::vector<result>& results, double
                {"GF/s", 6, [](const result& r) { return gbs(r.flops, r.best_ours()); }}},
               results);
   for (const char* t : {"trsv", "trsm"})
-    print_table(t, std::string(t) + ": lower triangle with diagonal; '+opt' after hint and optimize (level sets), which the"
+    print_table(out, t, std::string(t) + ": lower triangle with diagonal; '+opt' after hint and optimize (level sets), which the"
                 " peers and targets are judged against; GB/s over L + right-hand sides + solutions",
                 {{"levels", 8, [](const result& r) { return count(r.levels); }},
                  {"width", 7, [](const result& r) { return count(r.rows / r.levels); }},
@@ -175,12 +174,12 @@ void print_report(const options& opt, const std::vector<result>& results, double
                  {"GB/s", 6, [](const result& r) { return gbs(r.bytes, ours_for(r)); }},
                  {"triad", 5, [=](const result& r) { return pct_triad(r, ours_for(r)); }}},
                 results);
-  print_table("sp2m", "sp2m: C = A A; 'ms' one call (stage 90), '91+92' count then finalize",
+  print_table(out, "sp2m", "sp2m: C = A A; 'ms' one call (stage 90), '91+92' count then finalize",
               {{"ms", 9, [](const result& r) { return ms(r.ours); }},
                {"GF/s", 6, [](const result& r) { return gbs(r.flops, r.ours); }},
                {"91+92", 9, [](const result& r) { return ms(r.ours_opt); }}},
               results);
-  print_targets(results, triad);
+  print_targets(out, results, triad);
 }
 
 }  // namespace qsb

@@ -15,9 +15,9 @@ inline std::pair<std::int64_t, std::int64_t> op_shape(const sparseStructure* rec
   return {rec->nrows, rec->ncols};
 }
 
-// A dense operand that `needed` elements are read from or written to. USM: missing when null
-// (its length is the caller's to get right). Buffer: missing when empty while elements are needed
-// (an empty buffer serves an empty op(A)), too short when it holds fewer than needed.
+// A dense operand that `needed` elements are read from or written to (-1: not known). USM: missing
+// when null; its length is the caller's to get right. Buffer: missing when empty while elements
+// are needed (an empty buffer serves an empty op(A)).
 template <memory_model M, class P>
 void check_dense(P v, std::int64_t needed, const char* name) {
   if constexpr (M == memory_model::usm) {
@@ -26,6 +26,7 @@ void check_dense(P v, std::int64_t needed, const char* name) {
     if (v->byte_size() == 0 && needed != 0) throw uninitialized("sparse", "gemv", name);
   }
 }
+// A buffer shorter than `needed` would be read or written past its end.
 template <memory_model M, class P>
 void check_dense_length(P v, std::int64_t needed, const char* name) {
   if constexpr (M == memory_model::buffer)

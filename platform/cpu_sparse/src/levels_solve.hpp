@@ -208,12 +208,30 @@ template <class T, class I> struct solve_request {
   int nt_columns = 1;                 // threads worth sharing the columns out to
 };
 
+// The columns shared out over a team, seq(c0, c1, bad) for each block.
+template <dlayout L, class Seq> bool column_parallel_t(int64_t nc, int nt, Seq&& seq) {
+  int bad = 0;
+#pragma omp parallel num_threads(nt) reduction(| : bad)
+  {
+    const int t = omp_get_thread_num(), team = omp_get_num_threads();
+    // Whole col_block groups per thread keep the row-major inner loops full.
+    const int64_t groups = (nc + col_block - 1) / col_block;
+    const bool by_group = L == dlayout::row && groups >= team;
+    const int64_t units = by_group ? groups : nc, unit = by_group ? col_block : 1;
+    const int64_t c0 = std::min(nc, units * t / team * unit);
+    const int64_t c1 = std::min(nc, units * (t + 1) / team * unit);
+    bool b = false;
+    if (c0 < c1) seq(c0, c1, b);
+    bad |= int(b);
+  }
+  return !bad;
+}
+
 template <bool Conj, bool Unit, dlayout L, class T, class I>
 bool tri_solve_t(const solve_request<T, I>& r) {
   const dense_rhs<T>& D = r.rhs;
   const bool transpose = r.op != cpu_op_non_transpose;
   const tri_plan<I>* P = r.plan && !r.plan->dup_diag ? r.plan : nullptr;
-  if (P && r.nt > 1 && P->worth_parallel) return run_plan<Conj, Unit, L>(*P, r.rows.val, r.alpha, D, r.nt);
 
   // Sequentially, with a plan (only the triangle, latest dependency last): one contiguous vector
   // at a time (trsv, and each column of a column-major block), or the rows for op 11/12 (a gather
@@ -237,26 +255,23 @@ bool tri_solve_t(const solve_request<T, I>& r) {
   };
   const int64_t nc = D.ncols;
   const int nt = int(std::min<int64_t>(r.nt_columns, nc));
-  if (L == dlayout::vec || nt <= 1) {
-    bool bad = false;
-    seq(0, nc, bad);
-    return !bad;
-  }
-  int bad = 0;
-#pragma omp parallel num_threads(nt) reduction(| : bad)
-  {
-    const int t = omp_get_thread_num(), team = omp_get_num_threads();
-    // Whole col_block groups per thread keep the row-major inner loops full.
-    const int64_t groups = (nc + col_block - 1) / col_block;
-    const bool by_group = L == dlayout::row && groups >= team;
-    const int64_t units = by_group ? groups : nc, unit = by_group ? col_block : 1;
-    const int64_t c0 = std::min(nc, units * t / team * unit);
-    const int64_t c1 = std::min(nc, units * (t + 1) / team * unit);
-    bool b = false;
-    if (c0 < c1) seq(c0, c1, b);
-    bad |= int(b);
-  }
-  return !bad;
+  auto other = [&]() -> bool {
+    if (L == dlayout::vec || nt <= 1) {
+      bool bad = false;
+      seq(0, nc, bad);
+      return !bad;
+    }
+    return column_parallel_t<L>(nc, nt, seq);
+  };
+  if (!P || r.nt <= 1 || !P->worth_parallel) return other();
+  // The level schedule pays when the team really runs together; on a loaded machine its barriers
+  // wait for descheduled threads, so it is timed against the other schedule.
+  const int slot = L == dlayout::vec ? 0 : 1;
+  const bool levels = choose_levels(*P, slot);
+  const double t0 = omp_get_wtime();
+  const bool ok = levels ? run_plan<Conj, Unit, L>(*P, r.rows.val, r.alpha, D, r.nt) : other();
+  record_time(levels ? P->t_levels[slot] : P->t_other[slot], (omp_get_wtime() - t0) / double(nc));
+  return ok;
 }
 
 // Y = alpha * inv(op(T)) * B. Returns false when a non-unit diagonal entry is missing or zero

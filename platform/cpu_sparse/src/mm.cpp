@@ -18,12 +18,14 @@ sparse_status_t check_mm(const sparse_matrix* A, int op, cpu_matrix_descr descr,
   return ok;
 }
 
-// The gather product; a column-major B of several columns is first packed row-major, so that each
-// entry reads one contiguous row of B instead of one element from each of `ncol` columns.
+// The gather product; a column-major B of several columns is first packed row-major when the rows
+// of the matrix reach far apart (not banded), so that each entry reads one contiguous row of B
+// instead of one element from each of `ncol` columns.
 template <class T, class I>
-void gather_mm_packed(const Rows<T, I>& R, T alpha, const Dense<const T>& B, int64_t brows, int64_t ncol, T beta,
-                      const Dense<T>& C, Filter f, bool conj, int nt) {
-  if (B.cs != 1 && ncol > 1) {
+void gather_mm_packed(sparse_matrix& A, const Rows<T, I>& R, T alpha, const Dense<const T>& B, int64_t brows,
+                      int64_t ncol, T beta, const Dense<T>& C, Filter f, bool conj, int nt) {
+  const ScatterPlan* P = B.cs != 1 && ncol > 1 ? scatter_plan_of<I>(A) : nullptr;
+  if (P && !P->narrow) {
     if (owned<T> packed = alloc_array<T>(brows * ncol)) {
       T* p = packed.get();
       constexpr int64_t tile = 16;
@@ -56,7 +58,7 @@ sparse_status_t mm(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr, in
   Rows<T, I> R;
   if (sparse_status_t s = rows_of(A, R); s != ok) return s;
   if (op == cpu_op_non_transpose) {
-    gather_mm_packed(R, alpha, B, A.cols, ncol, beta, C, f, false, nt);
+    gather_mm_packed(A, R, alpha, B, A.cols, ncol, beta, C, f, false, nt);
     return ok;
   }
   const bool conj = op == cpu_op_conjugate_transpose;
@@ -64,7 +66,7 @@ sparse_status_t mm(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr, in
     Rows<T, I> Tv;
     std::shared_lock<std::shared_mutex> hold;
     if (transposed_values_of(A, Tv, hold, nt) == ok) {
-      gather_mm_packed(Tv, alpha, B, A.rows, ncol, beta, C, f.flipped(), conj, nt);
+      gather_mm_packed(A, Tv, alpha, B, A.rows, ncol, beta, C, f.flipped(), conj, nt);
       return ok;
     }
   }
@@ -79,7 +81,7 @@ sparse_status_t mm(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr, in
     }
     Rows<T, I> Tr;
     if (transposed_of(A, Tr) == ok) {
-      gather_mm_packed(Tr, alpha, B, A.rows, ncol, beta, C, f.flipped(), conj, nt);
+      gather_mm_packed(A, Tr, alpha, B, A.rows, ncol, beta, C, f.flipped(), conj, nt);
       return ok;
     }
   }

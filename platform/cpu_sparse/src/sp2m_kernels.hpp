@@ -58,7 +58,8 @@ template <class T, class I, bool Vals> struct row_accum {
   std::vector<T> dval;      // dense values
   std::vector<I> hkey;      // hash keys, -1 empty
   std::vector<T> hval;
-  std::vector<I> list;      // columns of the current row
+  std::vector<I> list;      // columns of the current row: the first len (room for a row's work)
+  size_t len = 0;
   int hbits = 0;
 
   explicit row_accum(I w) : width(w) {}
@@ -108,16 +109,21 @@ template <class T, class I, bool Vals> struct row_accum {
 
   // Accumulates row i of A * B into the list (and values); returns the number of columns.
   int64_t gather(const Rows<T, I>& A, const Rows<T, I>& B, I i, int64_t flops) {
-    list.clear();
+    len = 0;
     if (flops == 0) return 0;
+    if (list.size() < size_t(flops) + 1) list.resize(size_t(flops) + 1);
+    I* out = list.data();
+    size_t n = 0;
     if (dense_row(flops)) {
       ensure_dense();
       I* mk = mark.data();
       T* dv = dval.data();
+      // Branch-free (whether a column is new is data-dependent): the candidate slot is always
+      // written and kept when the column is new; a new column's sum starts from zero.
       terms(A, B, i, [&](I j, [[maybe_unused]] T v) {
         if (mk[j] != i) {
           mk[j] = i;
-          list.push_back(j);
+          out[n++] = j;
           if constexpr (Vals) dv[j] = v;
         } else if constexpr (Vals) {
           dv[j] += v;
@@ -133,27 +139,28 @@ template <class T, class I, bool Vals> struct row_accum {
         while (hk[s] != j && hk[s] != I(-1)) s = (s + 1) & mask;
         if (hk[s] != j) {
           hk[s] = j;
-          list.push_back(j);
+          out[n++] = j;
           if constexpr (Vals) hv[s] = v;
         } else if constexpr (Vals) {
           hv[s] += v;
         }
       });
     }
-    return int64_t(list.size());
+    len = n;
+    return int64_t(n);
   }
 
   // Writes the gathered row in ascending column order with the given base.
   void emit(I i, int64_t flops, I base, I* col, T* val) {
-    const size_t cnt = list.size();
+    const size_t cnt = len;
     if (cnt == 0) return;
     const bool dense = dense_row(flops);
     I lo = list[0], hi = list[0];
-    for (I j : list) lo = std::min(lo, j), hi = std::max(hi, j);
+    for (size_t k = 1; k < cnt; ++k) lo = std::min(lo, list[k]), hi = std::max(hi, list[k]);
     if (dense && int64_t(cnt) * 8 > int64_t(hi - lo)) {
       // Many columns in a narrow range: a scan of the range is cheaper than a sort.
-      // Branch-free: the slot is written every time and kept when the column is in the row.
-      list.resize(cnt + 1);
+      // Branch-free: the slot is written every time and kept when the column is in the row (the
+      // list has room for one more: cnt <= work).
       size_t k = 0;
       const I* mk = mark.data();
       I* out = list.data();
@@ -161,9 +168,8 @@ template <class T, class I, bool Vals> struct row_accum {
         out[k] = j;
         k += mk[j] == i;
       }
-      list.resize(cnt);
     } else {
-      std::sort(list.begin(), list.end());
+      std::sort(list.begin(), list.begin() + ptrdiff_t(cnt));
     }
     for (size_t k = 0; k < cnt; ++k) col[k] = list[k] + base;
     if constexpr (Vals) {

@@ -99,7 +99,7 @@ serv_ptr<ScatterPlan> build_scatter_plan(const Rows<T, I>& R) {
   p->off[0] = 0;
   for (int c = 0; c < chunks; ++c) p->off[c + 1] = p->off[c] + (p->hi[c] - p->lo[c]);
   p->total = p->off[chunks];
-  p->narrow = p->total <= 2 * R.ncols + 4096;
+  p->narrow = p->total <= 2 * R.ncols;  // one chunk is always narrow
   return p;
 }
 

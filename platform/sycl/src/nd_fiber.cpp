@@ -37,8 +37,8 @@ constexpr std::size_t stack_bytes = 256u << 10;
 #endif
 constexpr std::size_t guard_bytes = 64u << 10;  // larger than any single frame we expect
 constexpr std::size_t chunk_stacks = 32;
-// The tops of the stacks are staggered: equally aligned stack tops would put the hot frames of all
-// fibers into the same cache sets.
+// The tops of the stacks are staggered (within extra space): equally aligned stack tops would put
+// the hot frames of all fibers into the same cache sets.
 constexpr std::size_t stagger_step = 17 * 64, stagger_count = 61;
 #if defined(QS_TSAN)
 constexpr std::size_t tsan_own_fibers = 256;
@@ -64,7 +64,9 @@ void entry(bctx::transfer_t t) {
 
 // Maps a chunk of stacks and hands its fibers to `h`.
 void make_chunk(fiber_host& h, fiber_pool& p) {
-  const std::size_t one = guard_bytes + stack_bytes, bytes = one * chunk_stacks;
+  constexpr std::size_t usable = stack_bytes + (64u << 10);  // whole pages, room for the stagger
+  static_assert(stagger_step * (stagger_count - 1) <= usable - stack_bytes);
+  const std::size_t one = guard_bytes + usable, bytes = one * chunk_stacks;
   void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
                    -1, 0);
   if (map == MAP_FAILED) throw exception(make_error_code(errc::memory_allocation), "cannot map work-item stacks");
@@ -75,7 +77,7 @@ void make_chunk(fiber_host& h, fiber_pool& p) {
     auto f = std::make_unique<fiber>();
     const std::size_t stagger = p.all.size() % stagger_count * stagger_step;
     f->stack_lo = lo + guard_bytes;
-    f->stack_size = stack_bytes - stagger;
+    f->stack_size = usable - stagger;  // at least stack_bytes
     f->ctx = bctx::make_fcontext(lo + guard_bytes + f->stack_size, f->stack_size, entry);
 #if defined(QS_TSAN)
     if (p.all.size() < tsan_own_fibers) {

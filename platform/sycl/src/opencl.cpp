@@ -46,7 +46,8 @@ class svm_memory final : public usm_memory {
   explicit svm_memory(cl_context c) : ctx_(c) {}
   void* allocate(std::size_t align, std::size_t bytes) override {
     const std::size_t n = bytes == 0 ? 1 : bytes;
-    if (void* p = clSVMAlloc(ctx_, CL_MEM_READ_WRITE, n, static_cast<cl_uint>(align))) return p;
+    if (align <= UINT32_MAX)
+      if (void* p = clSVMAlloc(ctx_, CL_MEM_READ_WRITE, n, static_cast<cl_uint>(align))) return p;
     if (align <= sizeof(cl_long16) || n > SIZE_MAX - align) return nullptr;
     void* base = clSVMAlloc(ctx_, CL_MEM_READ_WRITE, n + align - 1, 0);
     if (base == nullptr) return nullptr;
@@ -243,13 +244,14 @@ std::shared_ptr<buffer_storage> opencl_buffer_storage(cl_mem mem, const context&
   if (err != CL_SUCCESS) clReleaseCommandQueue(mq);
   check_cl(err, errc::runtime, "Cannot map the OpenCL memory object");
   clRetainMemObject(mem);
+  std::shared_ptr<void> keeper(nullptr, [mq, mem, p](void*) {  // runs also if what follows throws
+    clEnqueueUnmapMemObject(mq, mem, p, 0, nullptr, nullptr);
+    clFinish(mq);
+    clReleaseCommandQueue(mq);
+    clReleaseMemObject(mem);
+  });
   auto s = make_storage(bytes, 128, nullptr, p, true);
-  s->native = {backend::opencl, mem, false, std::shared_ptr<void>(nullptr, [mq, mem, p](void*) {
-                 clEnqueueUnmapMemObject(mq, mem, p, 0, nullptr, nullptr);
-                 clFinish(mq);
-                 clReleaseCommandQueue(mq);
-                 clReleaseMemObject(mem);
-               })};
+  s->native = {backend::opencl, mem, false, std::move(keeper)};
   return s;
 }
 

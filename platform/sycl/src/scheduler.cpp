@@ -1,6 +1,6 @@
-// The worker pool. Ready commands wait in one list; workers claim the pieces of the command at
-// the front (several workers share a kernel's pieces). A worker about to block in a runtime wait
-// is replaced by a new worker while there is no idle one, so waiting never starves the pool.
+// The worker pool. Ready commands wait in one list; workers claim the parts of the command at
+// the front (several workers share a kernel's parts). A worker about to block in a runtime wait
+// is replaced by a new worker while it waits, so waiting never starves the pool.
 #include <algorithm>
 #include <deque>
 #include <random>
@@ -110,7 +110,7 @@ class scheduler {
     }
   }
 
-  // Claims the next piece of a ready command, or waits (and returns false).
+  // Claims the next part of a ready command, or waits (and returns false).
   bool pick(std::unique_lock<std::mutex>& l, claim& out) {
     if (ready_.empty() && !spinning_) {
       // One idle worker polls for a while before sleeping: back-to-back short commands then

@@ -15,7 +15,7 @@ TYPED_TEST_SUITE(CoreConcurrency, Some);
 TYPED_TEST(CoreConcurrency, ReadsOfOneHandle) {
   using T = typename TypeParam::T;
   using I = typename TypeParam::I;
-  for (const auto& m : {banded<I, T>(2000, 15, 15, {.seed = 1}), random_csr<I, T>(800, 800, 0.04, 2)})
+  for (const auto& m : {banded<I, T>(2000, 15, 15, {.seed = 1}), random_csr<I, T>(1000, 1000, 0.06, 2)})
     for (Form f : {Form::csr3, Form::coo_shuffled}) {
       Stored<T, I> s;
       store(m, 1, f, s);

@@ -72,7 +72,7 @@ TYPED_TEST(CoreMm, SmallMatrices) {
 TYPED_TEST(CoreMm, LargeMatrices) {
   using T = typename TypeParam::T;
   using I = typename TypeParam::I;
-  for (const auto& m : {banded<I, T>(1200, 8, 5, {.seed = 3}), random_csr<I, T>(900, 700, 0.03, 4)})
+  for (const auto& m : {banded<I, T>(1200, 8, 5, {.seed = 3}), random_csr<I, T>(1000, 900, 0.06, 4)})
     for (auto [optimized, budget] : product_configs) {
       SCOPED_TRACE(::testing::Message() << m.rows << "x" << m.cols << " optimized " << optimized << " budget "
                                         << budget);

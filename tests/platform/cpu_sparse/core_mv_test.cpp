@@ -62,12 +62,12 @@ TYPED_TEST(CoreMv, SmallMatricesAgainstDense) {
       }
 }
 
-// Matrices large enough for several threads, the scatter plan (banded) and the transposed structure
-// (random), with and without optimize.
+// Matrices large enough for several threads: banded (op 11/12 scatter into narrow buffers) and
+// random (wide buffers, the transposed structure with budget 0, its value copy after optimize).
 TYPED_TEST(CoreMv, LargeMatricesWithAndWithoutOptimize) {
   using T = typename TypeParam::T;
   using I = typename TypeParam::I;
-  const csr_matrix<I, T> mats[] = {banded<I, T>(3000, 12, 9, {.seed = 4}), random_csr<I, T>(1500, 1400, 0.02, 5)};
+  const csr_matrix<I, T> mats[] = {banded<I, T>(3000, 12, 9, {.seed = 4}), random_csr<I, T>(1500, 1400, 0.03, 5)};
   const std::vector<cpu_matrix_descr> descrs = {general(), triangular(cpu_fill_lower, cpu_diag_non_unit),
                                                 triangular(cpu_fill_upper, cpu_diag_unit)};
   for (const auto& m : mats)
@@ -95,7 +95,7 @@ TYPED_TEST(CoreMv, LargeMatricesWithAndWithoutOptimize) {
 TYPED_TEST(CoreMv, SeesLaterValueChanges) {
   using T = typename TypeParam::T;
   using I = typename TypeParam::I;
-  csr_matrix<I, T> mats[] = {banded<I, T>(2500, 10, 10, {.seed = 6}), random_csr<I, T>(1200, 1200, 0.03, 7)};
+  csr_matrix<I, T> mats[] = {banded<I, T>(2500, 10, 10, {.seed = 6}), random_csr<I, T>(1200, 1200, 0.04, 7)};
   for (auto& m : mats)
     for (Form f : {Form::csr3, Form::coo_shuffled})
       for (int64_t budget : {int64_t(-1), int64_t(0)}) {

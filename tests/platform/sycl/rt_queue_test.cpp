@@ -164,7 +164,7 @@ TEST(RangeKernels, EveryItemOnce) {
 }
 
 TEST(LaunchLog, RecordsKindsNamesRangesAndLocations) {
-  sycl::queue q{sycl::cpu_selector_v};
+  sycl::queue q{sycl::cpu_selector_v, sycl::property::queue::in_order{}};
   int* p = sycl::malloc_device<int>(64, q);
   tessal::launch_log log;
   const int line = __LINE__ + 1;

@@ -19,12 +19,14 @@ class scheduled : public testing::TestWithParam<schedule> {
  protected:
   void SetUp() override {
     was_stress_ = sycl::ext::tessal::stress_schedule();
-    sycl::ext::tessal::set_stress_schedule(GetParam() == schedule::stress, 4242);
+    seed_ = sycl::detail::stress_seed();
+    sycl::ext::tessal::set_stress_schedule(GetParam() == schedule::stress, seed_);
   }
-  void TearDown() override { sycl::ext::tessal::set_stress_schedule(was_stress_, 4242); }
+  void TearDown() override { sycl::ext::tessal::set_stress_schedule(was_stress_, seed_); }
 
  private:
   bool was_stress_ = false;
+  std::uint64_t seed_ = 1;
 };
 
 #define RT_SCHEDULES(suite) \

@@ -177,6 +177,7 @@ TEST(CpuGemvOrder, AfterTheWritersOfMatrixAndX) {
       }
       run_gemv(q, m, transpose::nontrans, 1.0, d.get(), x, 0.0, y, writes);
       expect_near_vector(y.values(), gemv_reference(a, transpose::nontrans, scale, xs, 0.0, xs), tolerance<double>(16));
+      sycl::event::wait(writes);  // (should the product not have waited) before their arrays go
     }
   }
 }

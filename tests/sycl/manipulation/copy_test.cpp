@@ -56,36 +56,38 @@ TYPED_TEST_SUITE(Copy, vim_types);
 TYPED_TEST(Copy, CsrEveryBaseCombination) {
   using V = typename TestFixture::V;
   using I = typename TestFixture::I;
-  sycl::queue q = gpu_queue();
-  for (int in_base : {0, 1}) {
-    for (int out_base : {0, 1}) {
-      for (bool values : {true, false}) {
-        SCOPED_TRACE(::testing::Message() << in_base << " -> " << out_base << " values " << values);
-        const auto a = unsorted_csr<V, I>(in_base, values);
-        typename TestFixture::data A, B;
-        A.set_csr(q, a, 2);
-        A.main()->isSymmetric = 1;
-        B.set_csr(q, blank_csr<V, I>(a.rows, a.cols, a.col.size(), out_base, values), 2);
-        B.main()->isSorted = 1;
-        TestFixture::copy_csr(q, A, B).wait();
-        const auto want = rebase(a, out_base);
-        const auto rows = B.rows->to_host(), cols = B.cols->to_host();
-        EXPECT_TRUE(std::equal(want.row_ptr.begin(), want.row_ptr.end(), rows.begin()));
-        EXPECT_TRUE(std::equal(want.col.begin(), want.col.end(), cols.begin()));
-        EXPECT_EQ(cols.back(), I(-7)) << "past the matrix: the caller's own";
-        csr_matrix<I, V> got = want;
-        if (values) {
-          const auto vals = B.vals->to_host();
-          got.val.assign(vals.begin(), vals.begin() + a.val.size());
-          EXPECT_EQ(vals.back(), V(-7));
+  // The same device work on every kind of device.
+  for (sycl::queue q : {gpu_queue(), cpu_queue()}) {
+    for (int in_base : {0, 1}) {
+      for (int out_base : {0, 1}) {
+        for (bool values : {true, false}) {
+          SCOPED_TRACE(::testing::Message() << in_base << " -> " << out_base << " values " << values);
+          const auto a = unsorted_csr<V, I>(in_base, values);
+          typename TestFixture::data A, B;
+          A.set_csr(q, a, 2);
+          A.main()->isSymmetric = 1;
+          B.set_csr(q, blank_csr<V, I>(a.rows, a.cols, a.col.size(), out_base, values), 2);
+          B.main()->isSorted = 1;
+          TestFixture::copy_csr(q, A, B).wait();
+          const auto want = rebase(a, out_base);
+          const auto rows = B.rows->to_host(), cols = B.cols->to_host();
+          EXPECT_TRUE(std::equal(want.row_ptr.begin(), want.row_ptr.end(), rows.begin()));
+          EXPECT_TRUE(std::equal(want.col.begin(), want.col.end(), cols.begin()));
+          EXPECT_EQ(cols.back(), I(-7)) << "past the matrix: the caller's own";
+          csr_matrix<I, V> got = want;
+          if (values) {
+            const auto vals = B.vals->to_host();
+            got.val.assign(vals.begin(), vals.begin() + a.val.size());
+            EXPECT_EQ(vals.back(), V(-7));
+          }
+          EXPECT_EQ(to_dense(got), to_dense(a));
+          EXPECT_EQ(B.main()->nnz.load(), std::int64_t(a.col.size()));
+          EXPECT_EQ(B.main()->isSorted, 0);
+          EXPECT_EQ(B.main()->isSymmetric, 1);
+          EXPECT_EQ(B.main()->indexBase, out_base);
+          // The input is untouched.
+          EXPECT_TRUE(std::equal(a.col.begin(), a.col.end(), A.cols->to_host().begin()));
         }
-        EXPECT_EQ(to_dense(got), to_dense(a));
-        EXPECT_EQ(B.main()->nnz.load(), std::int64_t(a.col.size()));
-        EXPECT_EQ(B.main()->isSorted, 0);
-        EXPECT_EQ(B.main()->isSymmetric, 1);
-        EXPECT_EQ(B.main()->indexBase, out_base);
-        // The input is untouched.
-        EXPECT_TRUE(std::equal(a.col.begin(), a.col.end(), A.cols->to_host().begin()));
       }
     }
   }
@@ -94,34 +96,36 @@ TYPED_TEST(Copy, CsrEveryBaseCombination) {
 TYPED_TEST(Copy, CooEveryBaseCombination) {
   using V = typename TestFixture::V;
   using I = typename TestFixture::I;
-  sycl::queue q = gpu_queue();
-  for (int in_base : {0, 1}) {
-    for (int out_base : {0, 1}) {
-      for (bool values : {true, false}) {
-        SCOPED_TRACE(::testing::Message() << in_base << " -> " << out_base << " values " << values);
-        const auto a = to_coo(unsorted_csr<V, I>(in_base, values));
-        typename TestFixture::data A, B;
-        A.set_coo(q, a);
-        A.main()->isSorted = 1;
-        // Room for more entries than A has: B ends up with A's count.
-        B.set_coo(q, blank_coo<V, I>(a.rows, a.cols, a.row.size() + 3, out_base, values));
-        TestFixture::copy_coo(q, A, B).wait();
-        const std::size_t nnz = a.row.size();
-        auto rows = B.rows->to_host(), cols = B.cols->to_host();
-        EXPECT_EQ(rows[nnz], I(-5));
-        coo_matrix<I, V> got{a.rows, a.cols, out_base, {rows.begin(), rows.begin() + nnz},
-                             {cols.begin(), cols.begin() + nnz}, {}};
-        if (values) {
-          const auto vals = B.vals->to_host();
-          got.val.assign(vals.begin(), vals.begin() + nnz);
+  // The same device work on every kind of device.
+  for (sycl::queue q : {gpu_queue(), cpu_queue()}) {
+    for (int in_base : {0, 1}) {
+      for (int out_base : {0, 1}) {
+        for (bool values : {true, false}) {
+          SCOPED_TRACE(::testing::Message() << in_base << " -> " << out_base << " values " << values);
+          const auto a = to_coo(unsorted_csr<V, I>(in_base, values));
+          typename TestFixture::data A, B;
+          A.set_coo(q, a);
+          A.main()->isSorted = 1;
+          // Room for more entries than A has: B ends up with A's count.
+          B.set_coo(q, blank_coo<V, I>(a.rows, a.cols, a.row.size() + 3, out_base, values));
+          TestFixture::copy_coo(q, A, B).wait();
+          const std::size_t nnz = a.row.size();
+          auto rows = B.rows->to_host(), cols = B.cols->to_host();
+          EXPECT_EQ(rows[nnz], I(-5));
+          coo_matrix<I, V> got{a.rows, a.cols, out_base, {rows.begin(), rows.begin() + nnz},
+                               {cols.begin(), cols.begin() + nnz}, {}};
+          if (values) {
+            const auto vals = B.vals->to_host();
+            got.val.assign(vals.begin(), vals.begin() + nnz);
+          }
+          EXPECT_EQ(to_dense(to_csr(got, false)), to_dense(to_csr(a, false)));
+          for (std::size_t k = 0; k < nnz; ++k) {
+            EXPECT_EQ(got.row[k], a.row[k] - in_base + out_base);
+            EXPECT_EQ(got.col[k], a.col[k] - in_base + out_base);
+          }
+          EXPECT_EQ(B.main()->nnz.load(), std::int64_t(nnz));
+          EXPECT_EQ(B.main()->isSorted, 1);
         }
-        EXPECT_EQ(to_dense(to_csr(got, false)), to_dense(to_csr(a, false)));
-        for (std::size_t k = 0; k < nnz; ++k) {
-          EXPECT_EQ(got.row[k], a.row[k] - in_base + out_base);
-          EXPECT_EQ(got.col[k], a.col[k] - in_base + out_base);
-        }
-        EXPECT_EQ(B.main()->nnz.load(), std::int64_t(nnz));
-        EXPECT_EQ(B.main()->isSorted, 1);
       }
     }
   }

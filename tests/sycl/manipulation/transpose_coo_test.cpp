@@ -60,28 +60,30 @@ TYPED_TEST(TransposeCoo, IntoAnotherHandle) {
   using V = typename TestFixture::V;
   using I = typename TestFixture::I;
   constexpr memory_model M = TestFixture::M;
-  sycl::queue q = gpu_queue();
-  for (auto op : {quor::transpose::trans, quor::transpose::conjtrans}) {
-    for (int in_base : {0, 1}) {
-      for (int out_base : {0, 1}) {
-        for (bool values : {true, false}) {
-          SCOPED_TRACE(::testing::Message() << "op " << int(op) << " " << in_base << " -> " << out_base
-                                            << " values " << values);
-          const auto a = to_coo(unsorted_csr<V, I>(in_base, values));
-          const std::size_t nnz = a.row.size();
-          typename TestFixture::data A, B;
-          A.set_coo(q, a);
-          A.main()->isSorted = 1;
-          B.set_coo(q, blank_coo<V, I>(a.cols, a.rows, nnz + 2, out_base, values));
-          TestFixture::run(q, op, A, B).wait();
-          const auto got = read_coo<V, I, M>(q, B.main(), nnz, values);
-          EXPECT_EQ(to_dense(to_csr(got, false)), dense_op(a, op == quor::transpose::conjtrans));
-          // Entries keep the input's order.
-          for (std::size_t k = 0; k < nnz; ++k) EXPECT_EQ(got.row[k], a.col[k] - in_base + out_base);
-          EXPECT_EQ(B.rows->to_host()[nnz], I(-5));
-          EXPECT_EQ(B.main()->nnz.load(), std::int64_t(nnz));
-          EXPECT_EQ(B.main()->isSorted, 0);
-          EXPECT_EQ(A.h->transposedData, nullptr);
+  // The same device work on every kind of device.
+  for (sycl::queue q : {gpu_queue(), cpu_queue()}) {
+    for (auto op : {quor::transpose::trans, quor::transpose::conjtrans}) {
+      for (int in_base : {0, 1}) {
+        for (int out_base : {0, 1}) {
+          for (bool values : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "op " << int(op) << " " << in_base << " -> " << out_base
+                                              << " values " << values);
+            const auto a = to_coo(unsorted_csr<V, I>(in_base, values));
+            const std::size_t nnz = a.row.size();
+            typename TestFixture::data A, B;
+            A.set_coo(q, a);
+            A.main()->isSorted = 1;
+            B.set_coo(q, blank_coo<V, I>(a.cols, a.rows, nnz + 2, out_base, values));
+            TestFixture::run(q, op, A, B).wait();
+            const auto got = read_coo<V, I, M>(q, B.main(), nnz, values);
+            EXPECT_EQ(to_dense(to_csr(got, false)), dense_op(a, op == quor::transpose::conjtrans));
+            // Entries keep the input's order.
+            for (std::size_t k = 0; k < nnz; ++k) EXPECT_EQ(got.row[k], a.col[k] - in_base + out_base);
+            EXPECT_EQ(B.rows->to_host()[nnz], I(-5));
+            EXPECT_EQ(B.main()->nnz.load(), std::int64_t(nnz));
+            EXPECT_EQ(B.main()->isSorted, 0);
+            EXPECT_EQ(A.h->transposedData, nullptr);
+          }
         }
       }
     }

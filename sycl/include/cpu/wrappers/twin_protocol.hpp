@@ -47,7 +47,7 @@ template <class T, class I, memory_model M, class Bind>
 sycl::event submit_on_twin(sycl::queue& queue, matrix_handle* handle, const std::vector<sycl::event>& deps,
                            status_cell<M>& status, Bind bind) {
   return queue.submit([&](sycl::handler& cgh) {
-    (void)deps;
+    depend_on<M>(cgh, deps);
     auto out = status.bind(cgh);
     const twin_source<T, I, M> source(cgh, handle->mainData);
     const twin_slot slot = twin_slot_of(handle);

@@ -5,4 +5,5 @@
 #include <tessal/quor/sparse/exceptions.hpp>
 #include <tessal/quor/sparse/gemv.hpp>
 #include <tessal/quor/sparse/matrix_data.hpp>
+#include <tessal/quor/sparse/omatcopy.hpp>
 #include <tessal/quor/sparse/types.hpp>

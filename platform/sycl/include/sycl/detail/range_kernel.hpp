@@ -1,6 +1,6 @@
 #pragma once
 // Execution of range kernels: the range is split into contiguous chunks of linear ids, one per
-// kernel_task piece; each chunk calls the kernel in a tight loop (inlined, no call per item
+// part of the kernel_task; each chunk calls the kernel in a tight loop (inlined, no call per item
 // through a type-erased wrapper).
 #include <algorithm>
 #include <cstddef>
@@ -35,7 +35,7 @@ void run_range_chunk(const F& f, const range<D>& r, std::size_t begin, std::size
   }
 }
 
-// Splitting of `total` items into pieces: enough pieces to balance the workers, each large enough
+// Splitting of `total` items into chunks: enough to balance the workers, each large enough
 // to amortise the claim.
 struct chunking {
   std::size_t pieces = 0;
