@@ -66,7 +66,8 @@ sycl::event build_csr_transpose(sycl::queue& queue, transpose op, matrix_handle*
                     vals, true);
   sycl::context context = release_context(A, queue);
   pending_record record(fresh, [&context](sparseStructure** r) { release_sparse_structure(r, &context); });
-  gpu::kernels::csr::transpose_job<T, I, M> job(queue, op, *main, *record.get(), {counted});
+  const std::vector<sycl::event> after{counted};  // the job keeps a reference
+  gpu::kernels::csr::transpose_job<T, I, M> job(queue, op, *main, *record.get(), after);
   return record.install(slot, job.run())->ready;
 }
 

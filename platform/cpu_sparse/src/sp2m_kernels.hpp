@@ -118,8 +118,6 @@ template <class T, class I, bool Vals> struct row_accum {
       ensure_dense();
       I* mk = mark.data();
       T* dv = dval.data();
-      // Branch-free (whether a column is new is data-dependent): the candidate slot is always
-      // written and kept when the column is new; a new column's sum starts from zero.
       terms(A, B, i, [&](I j, [[maybe_unused]] T v) {
         if (mk[j] != i) {
           mk[j] = i;

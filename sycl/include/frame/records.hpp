@@ -26,6 +26,8 @@ struct deviceInfo {
   std::uint64_t max_alloc_bytes = 0;
   std::uint64_t temp_alloc_limit = 0;
   std::int32_t architecture = 0;
+  // SpMV analysis: set once the description above has been filled.
+  std::uint8_t isFilled = 0;
 };
 
 // Kernel kinds of the SpMV modules; only the merge path keeps arrays of its own.
@@ -40,6 +42,21 @@ struct gemvInternalData {
   void* carryOutRows = nullptr;
   void* carryOutValues = nullptr;
   sycl::event ready;
+  // SpMV analysis: first-use and optimisation flags, kernel parameters, row-length statistics of
+  // the analysed data and the merge-path partition count (pathRows and pathNnzPos hold
+  // numPartitions + 1 elements, the carry arrays numPartitions). `ready` is the event of the last
+  // work that wrote the partitions or the carries.
+  std::uint8_t isInitialized = 0;
+  std::uint8_t isOptimized = 0;
+  std::int32_t kernelParam1 = -1;
+  std::int32_t kernelParam2 = -1;
+  std::int64_t maxRowLength = 0;
+  std::int64_t minRowLength = 0;
+  double meanRowLength = 0;
+  double stddevRowLength = 0;
+  double rowLengthSpread = 0;
+  double density = 0;
+  std::int32_t numPartitions = 0;
 };
 
 // Record of the gemm module, in sparseStructure::gemmData.

@@ -152,7 +152,7 @@ TYPED_TEST(CsrTranspose, RefusedCallsLeaveOutputUntouched) {
   EXPECT_EQ(message_of<quor::unimplemented>(run(A, B)),
             prefix + ": unimplemented functionality: Only supports transpose on fully initialized matrix handles. "
                      "Please call set_xxx_data routine");
-  const auto rows = static_cast<std::size_t>(a.cols) + 1;
+  const auto rows = static_cast<std::size_t>(a.cols);
   EXPECT_EQ((read_array<I, M>(q, B.main()->rowArray, rows)), std::vector<I>(rows, I(-5)));
 }
 

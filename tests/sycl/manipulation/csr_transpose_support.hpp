@@ -36,7 +36,8 @@ csr_matrix<I, V> reference_op(const csr_matrix<I, V>& a, bool conjugate, int bas
   return t;
 }
 
-// A CSR matrix of the given shape whose arrays hold op(A)'s sizes, filled with garbage.
+// A CSR matrix of the given shape whose arrays hold op(A)'s sizes, filled with garbage but for
+// the last row pointer.
 template <class V, class I>
 csr_matrix<I, V> blank_csr(I rows, I cols, std::size_t nnz, int base, bool values) {
   csr_matrix<I, V> b;
@@ -44,6 +45,7 @@ csr_matrix<I, V> blank_csr(I rows, I cols, std::size_t nnz, int base, bool value
   b.cols = cols;
   b.base = base;
   b.row_ptr.assign(static_cast<std::size_t>(rows) + 1, I(-5));
+  b.row_ptr.back() = static_cast<I>(nnz + base);  // the count the test helpers read
   b.col.assign(nnz, I(-5));
   if (values) b.val.assign(nnz, V(-9));
   return b;
