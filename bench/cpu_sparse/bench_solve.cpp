@@ -34,9 +34,10 @@ struct solve_job {
 
 }  // namespace
 
-void bench_solve(context& c, const csr& a, const bench_matrix& m) {
+void bench_solve(context& c, csr a, const bench_matrix& m) {
   if (a.rows != a.cols) return;
   csr l = qs::test::triangle(a, true, true);
+  a = csr();
   const double levels = count_levels(l);
   std::vector<solve_job> jobs;
   std::vector<result> lines;

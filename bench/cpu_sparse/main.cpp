@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #ifndef QSB_MATRICES_DIR
 #define QSB_MATRICES_DIR "../shared/matrices"
@@ -142,8 +143,9 @@ int main(int argc, char** argv) {
     if (mv) progress("mv " + m.name), bench_mv(ctx, a, m);
     if (runs("mvt") && m.nnz_estimate <= nnz_limit(opt, "mvz")) progress("mv complex " + m.name), bench_mvz(ctx, a, m);
     if (mm) progress("mm " + m.name), bench_mm(ctx, a, m);
-    if (solve) progress("trsv/trsm " + m.name), bench_solve(ctx, a, m);
     if (sp2m) progress("sp2m " + m.name), bench_sp2m(ctx, a, m);
+    // Last: the solves need only the lower triangle, and the full matrix is freed meanwhile.
+    if (solve) progress("trsv/trsm " + m.name), bench_solve(ctx, std::move(a), m);
     if (!opt.snapshot.empty())
       if (std::FILE* f = std::fopen(opt.snapshot.c_str(), "w")) {
         std::fprintf(f, "partial report, up to %s; triad at the start %.1f GB/s\n", m.name.c_str(), triad_start);

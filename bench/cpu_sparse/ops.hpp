@@ -22,7 +22,7 @@ result make_result(const std::string& table, const std::string& variant, const b
 void bench_mv(context& c, csr& a, const bench_matrix& m);      // tables mv and (when asked) mvt
 void bench_mvz(context& c, const csr& a, const bench_matrix& m);  // complex op 10 / 12 rows of table mvt
 void bench_mm(context& c, csr& a, const bench_matrix& m);      // table mm
-void bench_solve(context& c, const csr& a, const bench_matrix& m);  // tables trsv, trsm (lower triangle)
+void bench_solve(context& c, csr a, const bench_matrix& m);  // tables trsv, trsm (lower triangle); frees a
 void bench_sp2m(context& c, csr& a, const bench_matrix& m);    // table sp2m (A * A)
 
 }  // namespace qsb

@@ -51,8 +51,7 @@ sycl::event sort_matrix_dispatch(sycl::queue& queue, matrix_handle* handle,
                            "initialization");
   const bool cpu = queue.get_device().is_cpu();
   const bool buffer = handle->containerType == container_buffer;
-  if (handle->intType == int_type_i4)
-    return sort_value_arm<std::int32_t>(cpu, buffer, queue, handle, dependencies);
+  if (handle->intType == int_type_i4) return sort_value_arm<std::int32_t>(cpu, buffer, queue, handle, dependencies);
   return sort_value_arm<std::int64_t>(cpu, buffer, queue, handle, dependencies);
 }
 

@@ -33,8 +33,7 @@ bool present(const void* array, std::int64_t needed) {
 template <class X, memory_model M>
 bool holds(const void* array, std::int64_t count) {
   if constexpr (M == memory_model::buffer)
-    return count <= 0 ||
-           static_cast<const sycl::buffer<X, 1>*>(array)->size() >= static_cast<std::uint64_t>(count);
+    return count <= 0 || static_cast<const sycl::buffer<X, 1>*>(array)->size() >= static_cast<std::uint64_t>(count);
   else
     return true;
 }

@@ -17,8 +17,8 @@ sycl::event copy_step(sycl::queue& queue, matrix_handle* A, matrix_handle* B, st
   if (in == nullptr || in->format != format || out == nullptr || out->format != format)
     throw computation_error("sparse", "", "internal error");
   if (in->fpType == fp_type_unset || out->fpType == fp_type_unset)
-    throw unimplemented("sparse", "",
-                        "Only supports transpose on fully initialized matrix handles. Please call set_xxx_data routine");
+    throw unimplemented(
+        "sparse", "", "Only supports transpose on fully initialized matrix handles. Please call set_xxx_data routine");
   if (A == B || in == out) throw unimplemented("sparse", "", "In-place copy operation is not supported");
   Job job(queue, *in, *out, dependencies);
   apply_output_state(B, *in, false);

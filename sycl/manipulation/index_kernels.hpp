@@ -51,8 +51,8 @@ struct conj_values {
 
 // dst[i] = src[i] + shift for i < n, after `dependencies` (USM) or the buffers' earlier users.
 template <class Name, class I, memory_model M>
-sycl::event submit_shift(sycl::queue& queue, container_ptr<I, M> src, container_ptr<I, M> dst, std::int64_t n,
-                         I shift, const std::vector<sycl::event>& dependencies) {
+sycl::event submit_shift(sycl::queue& queue, container_ptr<I, M> src, container_ptr<I, M> dst, std::int64_t n, I shift,
+                         const std::vector<sycl::event>& dependencies) {
   return queue.submit([&](sycl::handler& cgh) {
     depend_on<M>(cgh, dependencies);
     auto d = device_access<sycl::access_mode::write>(cgh, dst);
@@ -64,8 +64,8 @@ sycl::event submit_shift(sycl::queue& queue, container_ptr<I, M> src, container_
 
 // The n indices of src moved into dst by `shift` (kernel `Name`), or copied when it is 0.
 template <class Name, class I, memory_model M>
-sycl::event move_indices(sycl::queue& queue, container_ptr<I, M> src, container_ptr<I, M> dst, std::int64_t n,
-                         I shift, const std::vector<sycl::event>& dependencies) {
+sycl::event move_indices(sycl::queue& queue, container_ptr<I, M> src, container_ptr<I, M> dst, std::int64_t n, I shift,
+                         const std::vector<sycl::event>& dependencies) {
   if (shift != 0) return submit_shift<Name, I, M>(queue, src, dst, n, shift, dependencies);
   return copy_container(queue, src, dst, static_cast<std::uint64_t>(n), dependencies);
 }

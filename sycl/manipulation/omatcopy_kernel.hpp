@@ -64,8 +64,8 @@ class copy_job {
     const std::vector<sycl::event> counted{count_};
     steps.add(manip::move_indices<csrComputeJbCopy<T, I, M>, I, M>(queue_, in_cols, out_cols, nnz, shift, counted));
     if (values_)
-      steps.add(copy_container(queue_, as_container<T, M>(in_.valArray), as_container<T, M>(out_.valArray), nnz,
-                               counted));
+      steps.add(
+          copy_container(queue_, as_container<T, M>(in_.valArray), as_container<T, M>(out_.valArray), nnz, counted));
     return steps.finish(queue_, in_.containerType);
   }
 
@@ -86,8 +86,7 @@ class copy_job {
 template <class T, class I, memory_model M>
 sycl::event omatcopy_kernel(sycl::queue& queue, transpose, void* in, void* out,
                             const std::vector<sycl::event>& dependencies) {
-  copy_job<T, I, M> job(queue, *static_cast<sparseStructure*>(in), *static_cast<sparseStructure*>(out),
-                        dependencies);
+  copy_job<T, I, M> job(queue, *static_cast<sparseStructure*>(in), *static_cast<sparseStructure*>(out), dependencies);
   return job.run();
 }
 
@@ -119,12 +118,10 @@ class copy_job {
   sycl::event run() {
     const I shift = manip::base_shift<I>(in_.indexBase, out_.indexBase);
     manip::submitted_steps steps;
-    steps.add(manip::move_indices<cooComputeIbCopy<T, I, M>, I, M>(queue_, as_container<I, M>(in_.rowArray),
-                                                                   as_container<I, M>(out_.rowArray), nnz_, shift,
-                                                                   deps_));
-    steps.add(manip::move_indices<cooComputeJbCopy<T, I, M>, I, M>(queue_, as_container<I, M>(in_.colArray),
-                                                                   as_container<I, M>(out_.colArray), nnz_, shift,
-                                                                   deps_));
+    steps.add(manip::move_indices<cooComputeIbCopy<T, I, M>, I, M>(
+        queue_, as_container<I, M>(in_.rowArray), as_container<I, M>(out_.rowArray), nnz_, shift, deps_));
+    steps.add(manip::move_indices<cooComputeJbCopy<T, I, M>, I, M>(
+        queue_, as_container<I, M>(in_.colArray), as_container<I, M>(out_.colArray), nnz_, shift, deps_));
     if (values_)
       steps.add(copy_container(queue_, as_container<T, M>(in_.valArray), as_container<T, M>(out_.valArray),
                                std::uint64_t(nnz_), deps_));
@@ -143,8 +140,7 @@ class copy_job {
 template <class T, class I, memory_model M>
 sycl::event omatcopy_kernel(sycl::queue& queue, transpose, void* in, void* out,
                             const std::vector<sycl::event>& dependencies) {
-  copy_job<T, I, M> job(queue, *static_cast<sparseStructure*>(in), *static_cast<sparseStructure*>(out),
-                        dependencies);
+  copy_job<T, I, M> job(queue, *static_cast<sparseStructure*>(in), *static_cast<sparseStructure*>(out), dependencies);
   return job.run();
 }
 

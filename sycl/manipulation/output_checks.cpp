@@ -13,8 +13,8 @@ void check_output_shape(const sparseStructure& in, const sparseStructure& out, b
 
 void check_output_nnz(const sparseStructure& in, const sparseStructure& out) {
   if (out.nnz.load() < in.nnz.load())
-    throw invalid_argument("sparse", "",
-                           "Output matrix appears to have fewer nnz values than input values set through set_coo_data()");
+    throw invalid_argument(
+        "sparse", "", "Output matrix appears to have fewer nnz values than input values set through set_coo_data()");
 }
 
 void apply_output_state(matrix_handle* B, const sparseStructure& source, bool transposed) {

@@ -26,8 +26,8 @@ void check_output_nnz(const sparseStructure& in, const sparseStructure& out);
 // Buffer data: the first arrays hold in_first and out_first elements (CSR: rows + 1 of A and of
 // op(A); COO: nnz), the column index arrays nnz, the value arrays nnz when values are copied.
 template <class T, class I, memory_model M>
-void check_lengths(const sparseStructure& in, std::int64_t in_first, const sparseStructure& out,
-                   std::int64_t out_first, std::int64_t nnz, bool values) {
+void check_lengths(const sparseStructure& in, std::int64_t in_first, const sparseStructure& out, std::int64_t out_first,
+                   std::int64_t nnz, bool values) {
   if constexpr (M == memory_model::buffer) {
     if (!holds<I, M>(in.rowArray, in_first) || !holds<I, M>(in.colArray, nnz) ||
         (values && !holds<T, M>(in.valArray, nnz)))

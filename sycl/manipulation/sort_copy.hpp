@@ -29,12 +29,13 @@ sycl::event copy_and_sort_csr(sycl::queue& queue, void* source, void* destinatio
     if (made != nullptr) list.push_back(made);
     return made;
   };
-  void* rows = take(dst->rowArray, [&] { return allocate_device_container<I>(std::size_t(nrows) + 1, queue, type); },
-                    index_arrays);
-  void* cols =
-      take(dst->colArray, [&] { return allocate_device_container<I>(std::size_t(nnz), queue, type); }, index_arrays);
-  void* vals = values ? take(dst->valArray, [&] { return allocate_device_container<T>(std::size_t(nnz), queue, type); },
-                             value_arrays)
+  void* rows = take(
+      dst->rowArray, [&] { return allocate_device_container<I>(std::size_t(nrows) + 1, queue, type); }, index_arrays);
+  void* cols = take(
+      dst->colArray, [&] { return allocate_device_container<I>(std::size_t(nnz), queue, type); }, index_arrays);
+  void* vals = values ? take(
+                            dst->valArray, [&] { return allocate_device_container<T>(std::size_t(nnz), queue, type); },
+                            value_arrays)
                       : dst->valArray;
   if (rows == nullptr || cols == nullptr || (values && vals == nullptr)) {
     deallocate_container(index_arrays, value_arrays, none, queue, type);
@@ -46,15 +47,15 @@ sycl::event copy_and_sort_csr(sycl::queue& queue, void* source, void* destinatio
   try {
     copies.push_back(copy_container(queue, as_container<I, M>(src->rowArray), as_container<I, M>(rows),
                                     std::uint64_t(nrows) + 1, {}));
-    copies.push_back(copy_container(queue, as_container<I, M>(src->colArray), as_container<I, M>(cols),
-                                    std::uint64_t(nnz), {}));
+    copies.push_back(
+        copy_container(queue, as_container<I, M>(src->colArray), as_container<I, M>(cols), std::uint64_t(nnz), {}));
     if (values)
-      copies.push_back(copy_container(queue, as_container<T, M>(src->valArray), as_container<T, M>(vals),
-                                      std::uint64_t(nnz), {}));
+      copies.push_back(
+          copy_container(queue, as_container<T, M>(src->valArray), as_container<T, M>(vals), std::uint64_t(nnz), {}));
     const I base = src->indexBase != 0 ? 1 : 0;
-    sorted = submit_row_sort<copySortCsrKernel<T, I, M>, T, I, M>(
-        queue, nrows, base, type, as_container<I, M>(rows), as_container<I, M>(cols),
-        values ? as_container<T, M>(vals) : nullptr, copies);
+    sorted = submit_row_sort<copySortCsrKernel<T, I, M>, T, I, M>(queue, nrows, base, type, as_container<I, M>(rows),
+                                                                  as_container<I, M>(cols),
+                                                                  values ? as_container<T, M>(vals) : nullptr, copies);
   } catch (...) {
     for (auto& e : copies) e.wait();  // they write into what is freed now
     deallocate_container(index_arrays, value_arrays, none, queue, type);
@@ -62,8 +63,8 @@ sycl::event copy_and_sort_csr(sycl::queue& queue, void* source, void* destinatio
   }
 
   // Complete once submitted: shape, types and arrays of the source, flagged sorted, count unknown.
-  set_csr_structure(dst, nrows, static_cast<I>(src->ncols), static_cast<index_base>(src->indexBase),
-                    fp_type_code<T>, int_type_code<I>, type, rows, cols, vals, true);
+  set_csr_structure(dst, nrows, static_cast<I>(src->ncols), static_cast<index_base>(src->indexBase), fp_type_code<T>,
+                    int_type_code<I>, type, rows, cols, vals, true);
   dst->isSorted = 1;
   dst->isSymmetric = src->isSymmetric;
   return sorted;

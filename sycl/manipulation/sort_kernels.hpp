@@ -47,8 +47,8 @@ struct sort_rows {
 
 // One kernel of `Name` over nrows work-items; `values` null for the index-only sort.
 template <class Name, class T, class I, memory_model M>
-sycl::event submit_row_sort(sycl::queue& queue, I nrows, I base, containerType container,
-                            container_ptr<I, M> row_ptr, container_ptr<I, M> col_ind, container_ptr<T, M> values,
+sycl::event submit_row_sort(sycl::queue& queue, I nrows, I base, containerType container, container_ptr<I, M> row_ptr,
+                            container_ptr<I, M> col_ind, container_ptr<T, M> values,
                             const std::vector<sycl::event>& dependencies) {
   constexpr auto read = sycl::access_mode::read;
   constexpr auto rw = sycl::access_mode::read_write;
@@ -67,23 +67,22 @@ sycl::event submit_row_sort(sycl::queue& queue, I nrows, I base, containerType c
 }
 
 template <class I, memory_model M>
-sycl::event sort_indices(sycl::queue& queue, I nrows, I base, containerType container,
-                         container_ptr<I, M> row_ptr, container_ptr<I, M> col_ind,
-                         const std::vector<sycl::event>& dependencies) {
+sycl::event sort_indices(sycl::queue& queue, I nrows, I base, containerType container, container_ptr<I, M> row_ptr,
+                         container_ptr<I, M> col_ind, const std::vector<sycl::event>& dependencies) {
   if (row_ptr == nullptr || col_ind == nullptr) throw uninitialized("sparse", "", "internal error");
-  return submit_row_sort<sortIndicesKernel<I, M>, I, I, M>(queue, nrows, base, container, row_ptr, col_ind,
-                                                           nullptr, dependencies);
+  return submit_row_sort<sortIndicesKernel<I, M>, I, I, M>(queue, nrows, base, container, row_ptr, col_ind, nullptr,
+                                                           dependencies);
 }
 
 template <class T, class I, memory_model M>
 sycl::event sort_indices_values(sycl::queue& queue, I nrows, I base, I variant, containerType container,
-                                container_ptr<I, M> row_ptr, container_ptr<I, M> col_ind,
-                                container_ptr<T, M> values, const std::vector<sycl::event>& dependencies) {
+                                container_ptr<I, M> row_ptr, container_ptr<I, M> col_ind, container_ptr<T, M> values,
+                                const std::vector<sycl::event>& dependencies) {
   if (row_ptr == nullptr || col_ind == nullptr || values == nullptr)
     throw uninitialized("sparse", "", "internal error");
   if (variant != 1) throw unimplemented("sparse", "", "internal error");
-  return submit_row_sort<sortIndicesValuesKernel<T, I, M>, T, I, M>(queue, nrows, base, container, row_ptr,
-                                                                    col_ind, values, dependencies);
+  return submit_row_sort<sortIndicesValuesKernel<T, I, M>, T, I, M>(queue, nrows, base, container, row_ptr, col_ind,
+                                                                    values, dependencies);
 }
 
 }  // namespace tessal::quor::sparse::gpu::kernels

@@ -35,7 +35,7 @@ sycl::event sort_matrix_gpu_path(sycl::queue& queue, matrix_handle* handle,
   return sorted;
 }
 
-#define QS_SORT_ARMS(T, I, M)                                                                                  \
+#define QS_SORT_ARMS(T, I, M)                                                                                        \
   template sycl::event sort_matrix_gpu_path<T, I, M>(sycl::queue&, matrix_handle*, const std::vector<sycl::event>&); \
   template sycl::event sort_matrix_cpu_path<T, I, M>(sycl::queue&, matrix_handle*, const std::vector<sycl::event>&);
 QS_MANIP_FOR_VALUE_INDEX(QS_SORT_ARMS, memory_model::usm)

@@ -68,8 +68,8 @@ sycl::event build_transpose(sycl::queue& queue, transpose op, matrix_handle* A, 
     throw;
   }
   set_coo_structure(fresh, static_cast<I>(main->ncols), static_cast<I>(main->nrows), nnz,
-                    static_cast<index_base>(main->indexBase), fp_type_code<T>, int_type_code<I>, type, rows, cols,
-                    vals, true);
+                    static_cast<index_base>(main->indexBase), fp_type_code<T>, int_type_code<I>, type, rows, cols, vals,
+                    true);
   sycl::context context = release_context(A, queue);
   pending_record record(fresh, [&context](sparseStructure** r) { release_sparse_structure(r, &context); });
   gpu::kernels::coo::transpose_job<T, I, M> job(queue, op, *main, *record.get(), dependencies);
@@ -85,8 +85,8 @@ sycl::event transpose_coo(sycl::queue& queue, transpose op, matrix_handle* A, ma
   sparseStructure* main = A->mainData;
   if (main == nullptr || main->format != matrix_format_coo) throw computation_error("sparse", "", "internal error");
   if (main->fpType == fp_type_unset)
-    throw unimplemented("sparse", "",
-                        "Only supports transpose on fully initialized matrix handles. Please call set_xxx_data routine");
+    throw unimplemented(
+        "sparse", "", "Only supports transpose on fully initialized matrix handles. Please call set_xxx_data routine");
   if (A != B) return manip::transpose_into<T, I, M>(queue, op, A, B, dependencies);
 
   if (main->isSymmetric != 0) {

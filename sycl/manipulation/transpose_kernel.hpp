@@ -54,12 +54,10 @@ class transpose_job {
   sycl::event run() {
     const I shift = manip::base_shift<I>(in_.indexBase, out_.indexBase);
     manip::submitted_steps steps;
-    steps.add(manip::move_indices<cooComputeIaTrans<T, I, M>, I, M>(queue_, as_container<I, M>(in_.colArray),
-                                                                    as_container<I, M>(out_.rowArray), nnz_, shift,
-                                                                    deps_));
-    steps.add(manip::move_indices<cooComputeJaTrans<T, I, M>, I, M>(queue_, as_container<I, M>(in_.rowArray),
-                                                                    as_container<I, M>(out_.colArray), nnz_, shift,
-                                                                    deps_));
+    steps.add(manip::move_indices<cooComputeIaTrans<T, I, M>, I, M>(
+        queue_, as_container<I, M>(in_.colArray), as_container<I, M>(out_.rowArray), nnz_, shift, deps_));
+    steps.add(manip::move_indices<cooComputeJaTrans<T, I, M>, I, M>(
+        queue_, as_container<I, M>(in_.rowArray), as_container<I, M>(out_.colArray), nnz_, shift, deps_));
     if (values_)
       steps.add(manip::submit_values<cooComputeATrans<T, I, M>, T, M>(
           queue_, as_container<T, M>(in_.valArray), as_container<T, M>(out_.valArray), nnz_, conj_, deps_));

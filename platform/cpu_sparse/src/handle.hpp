@@ -327,7 +327,7 @@ class Team {
   int threads() const { return n_; }
   // Threads worth using for `work` units of streaming work (a unit is about one non-zero).
   int threads_for(int64_t work) const {
-    constexpr int64_t per_thread = 16384;
+    constexpr int64_t per_thread = 16384;  // well above the cost of waking a thread
     int64_t t = work / per_thread;
     return t < 1 ? 1 : (t < n_ ? int(t) : n_);
   }

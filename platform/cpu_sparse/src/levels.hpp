@@ -36,26 +36,27 @@ template <class I> struct tri_plan : Derived {
   owned<I> row;                 // level order -> row
   owned<int64_t> wsum;          // n + 1: work of level-order rows [0, q)
   std::vector<plan_stage> stages;
-  // Measured seconds per right-hand side of the level schedule and of the other one, for one
-  // vector [0] and for blocks [1]; 0 until measured. Concurrent solves update them unordered.
-  mutable std::atomic<double> t_levels[2] = {0.0, 0.0}, t_other[2] = {0.0, 0.0};
+  // Measured seconds per right-hand side of a solve by the team (level schedule, or blocks of
+  // columns) and by one thread, for one vector [0] and for blocks [1]; 0 until measured.
+  // Concurrent solves update them unordered.
+  mutable std::atomic<double> t_team[2] = {0.0, 0.0}, t_alone[2] = {0.0, 0.0};
   mutable std::atomic<int64_t> calls{0};
 
   int64_t work(int64_t q) const { return wsum[q]; }
 };
 
-// Whether a solve runs the level schedule: the faster as measured on this machine and load, the
-// other one now and then (the more rarely the slower it was) to follow changes.
-template <class I> bool choose_levels(const tri_plan<I>& P, int slot) {
-  const double tl = P.t_levels[slot].load(std::memory_order_relaxed);
-  const double to = P.t_other[slot].load(std::memory_order_relaxed);
-  if (tl == 0) return true;
-  if (to == 0) return false;
+// Whether a solve runs on the team: the faster as measured on this machine and load, the other
+// way now and then (the more rarely the slower it was) to follow changes.
+template <class I> bool choose_team(const tri_plan<I>& P, int slot) {
+  const double tt = P.t_team[slot].load(std::memory_order_relaxed);
+  const double ta = P.t_alone[slot].load(std::memory_order_relaxed);
+  if (tt == 0) return true;
+  if (ta == 0) return false;
   const int64_t c = P.calls.fetch_add(1, std::memory_order_relaxed);
-  const bool levels_faster = tl <= to;
-  const double ratio = levels_faster ? to / tl : tl / to;
+  const bool team_faster = tt <= ta;
+  const double ratio = team_faster ? ta / tt : tt / ta;
   const int64_t period = std::clamp<int64_t>(int64_t(16 * ratio), 16, 4096);
-  return levels_faster != (c % period == period - 1);
+  return team_faster != (c % period == period - 1);
 }
 
 inline void record_time(std::atomic<double>& t, double seconds) {

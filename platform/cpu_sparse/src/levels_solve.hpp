@@ -255,22 +255,25 @@ bool tri_solve_t(const solve_request<T, I>& r) {
   };
   const int64_t nc = D.ncols;
   const int nt = int(std::min<int64_t>(r.nt_columns, nc));
-  auto other = [&]() -> bool {
-    if (L == dlayout::vec || nt <= 1) {
-      bool bad = false;
-      seq(0, nc, bad);
-      return !bad;
-    }
-    return column_parallel_t<L>(nc, nt, seq);
+  const bool levels = P && r.nt > 1 && P->worth_parallel;
+  const bool columns = L != dlayout::vec && nt > 1;
+  auto alone = [&] {
+    bool bad = false;
+    seq(0, nc, bad);
+    return !bad;
   };
-  if (!P || r.nt <= 1 || !P->worth_parallel) return other();
-  // The level schedule pays when the team really runs together; on a loaded machine its barriers
-  // wait for descheduled threads, so it is timed against the other schedule.
+  auto team = [&] {
+    return levels ? run_plan<Conj, Unit, L>(*P, r.rows.val, r.alpha, D, r.nt) : column_parallel_t<L>(nc, nt, seq);
+  };
+  if (!levels && !columns) return alone();
+  if (!P) return team();
+  // A team pays when it really runs together; on a loaded machine its barriers and joins wait for
+  // descheduled threads. With a plan to keep them in, both ways are timed and the faster is run.
   const int slot = L == dlayout::vec ? 0 : 1;
-  const bool levels = choose_levels(*P, slot);
+  const bool use_team = choose_team(*P, slot);
   const double t0 = omp_get_wtime();
-  const bool ok = levels ? run_plan<Conj, Unit, L>(*P, r.rows.val, r.alpha, D, r.nt) : other();
-  record_time(levels ? P->t_levels[slot] : P->t_other[slot], (omp_get_wtime() - t0) / double(nc));
+  const bool ok = use_team ? team() : alone();
+  record_time(use_team ? P->t_team[slot] : P->t_alone[slot], (omp_get_wtime() - t0) / double(nc));
   return ok;
 }
 

@@ -54,7 +54,8 @@ sparse_status_t mm(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr, in
   }
   Team team;
   const Filter f = filter_of(descr);
-  const int nt = team.threads_for((A.nnz + A.rows) * ncol);
+  // a unit of work is one entry of mv; an entry times four contiguous columns costs about as much
+  const int nt = team.threads_for((A.nnz + A.rows) * ((ncol + 3) / 4));
   Rows<T, I> R;
   if (sparse_status_t s = rows_of(A, R); s != ok) return s;
   if (op == cpu_op_non_transpose) {

@@ -77,6 +77,7 @@ TEST(SolveTrsmLarge, WideLevelsAndChains) {
             ASSERT_EQ((Api<T, I>::optimize)(s.h), SPARSE_STATUS_SUCCESS);
           }
           check_trsm(*m, s, op, d, layout, 40, 1, 23);
+          check_trsm(*m, s, op, d, layout, 40, 1, 24);  // optimized: the other schedule
         }
 }
 

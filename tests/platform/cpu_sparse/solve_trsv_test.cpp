@@ -49,8 +49,9 @@ TYPED_TEST(SolveTrsv, MatchesKnownSolution) {
           }
 }
 
-// Few levels, each thousands of rows wide: the level-set schedule runs on the whole team. A chain
-// (bidiagonal) has as many levels as rows and stays sequential. Both give the same answers.
+// Few levels, each thousands of rows wide: the level-set schedule runs on the whole team (or on
+// one thread, whichever the handle measured faster). A chain (bidiagonal) has as many levels as
+// rows and stays sequential. All give the same answers.
 TYPED_TEST(SolveTrsv, WideLevelsAndChains) {
   using T = typename TypeParam::T;
   using I = typename TypeParam::I;
@@ -67,7 +68,9 @@ TYPED_TEST(SolveTrsv, WideLevelsAndChains) {
           store(*m, 0, f, s);
           ASSERT_EQ((Api<T, I>::set_sv_hint)(s.h, op, d, 100), SPARSE_STATUS_SUCCESS);
           ASSERT_EQ((Api<T, I>::optimize)(s.h), SPARSE_STATUS_SUCCESS);
+          // Twice: an optimized handle times its first solve on the team, its second alone.
           check_trsv(*m, s, op, d, 21);
+          check_trsv(*m, s, op, d, 22);
         }
 }
 

@@ -68,8 +68,13 @@ TYPED_TEST(Omatcopy, EveryOpAndFormat) {
         {
           typename TestFixture::data A, B;
           A.set_coo(q, to_coo(a));
-          auto blank = to_coo(blank_csr<V, I>(want.rows, want.cols, nnz, out_base, true));
+          coo_matrix<I, V> blank;
+          blank.rows = want.rows;
+          blank.cols = want.cols;
+          blank.base = out_base;
           blank.row.assign(nnz, I(-5));
+          blank.col.assign(nnz, I(-5));
+          blank.val.assign(nnz, V(-9));
           B.set_coo(q, blank);
           sparse::omatcopy(q, op, A.h, B.h).wait();
           coo_matrix<I, V> got;
@@ -123,7 +128,7 @@ TYPED_TEST(Omatcopy, WritingBReleasesItsDerivedRecords) {
   constexpr memory_model M = TestFixture::M;
   sycl::queue q = gpu_queue();
   gen_options o;
-  const auto a = laplacian5_2d<I, V>(5, 4, o);  // symmetric, sorted
+  const auto a = laplacian5_2d<I, V>(5, 4, o);  // flagged symmetric below
   // B's data: more entries than A's, so that its arrays can take A.
   const auto other = random_sparse<I, V>(a.rows, a.rows, 10, o);
   ASSERT_GE(other.nnz(), a.nnz());
@@ -138,11 +143,12 @@ TYPED_TEST(Omatcopy, WritingBReleasesItsDerivedRecords) {
   EXPECT_EQ(B.h->transposedData, nullptr);
   EXPECT_EQ(B.h->conjTransposedData, nullptr);
   EXPECT_EQ(B.main()->isSymmetric, 1);
-  expect_same_csr(read_csr<V, I, M>(q, B.main(), true), a);
+  const auto at = reference_op(a, false, 0);
+  expect_same_csr(read_csr<V, I, M>(q, B.main(), true), at);
   // B's own transposed copy is now built from its new data.
   B.main()->isSymmetric = 0;
   sparse::omatcopy(q, quor::transpose::conjtrans, B.h, B.h).wait();
-  expect_same_csr(read_csr<V, I, M>(q, B.h->conjTransposedData, true), reference_op(a, true, 0));
+  expect_same_csr(read_csr<V, I, M>(q, B.h->conjTransposedData, true), reference_op(at, true, 0));
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ std::string sort_message(sycl::queue& q, sparse::matrix_handle* h) {
 
 TEST(SortMatrixEntry, NullHandle) {
   sycl::queue q = gpu_queue();
-  EXPECT_EQ(sort_message<quor::uninitialized>(q, nullptr), "tessal::quor::sparse::sort_matrix: uninitialized object: hMatrix");
+  EXPECT_EQ(sort_message<quor::uninitialized>(q, nullptr),
+            "tessal::quor::sparse::sort_matrix: uninitialized object: hMatrix");
 }
 
 // Double precision on a device without it: refused before the context is cached.
@@ -154,16 +155,15 @@ TEST(SortLaunchers, RefuseNullArraysAndOtherVariants) {
   namespace k = sparse::gpu::kernels;
   constexpr memory_model usm = memory_model::usm;
   const auto values = [&](double* vals, std::int64_t variant) {
-    k::sort_indices_values<double, std::int64_t, usm>(q, 1, 0, variant, sparse::container_usm, rp.data(),
-                                                           ci.data(), vals, {});
+    k::sort_indices_values<double, std::int64_t, usm>(q, 1, 0, variant, sparse::container_usm, rp.data(), ci.data(),
+                                                      vals, {});
   };
   EXPECT_EQ(message_of<quor::unimplemented>([&] { values(v.data(), 2); }),
             "tessal::quor::sparse: unimplemented functionality: internal error");
   EXPECT_EQ(message_of<quor::uninitialized>([&] { values(nullptr, 2); }),
             "tessal::quor::sparse: uninitialized object: internal error");
-  EXPECT_EQ(message_of<quor::uninitialized>([&] {
-              k::sort_indices<std::int64_t, usm>(q, 1, 0, sparse::container_usm, nullptr, ci.data(), {});
-            }),
+  EXPECT_EQ(message_of<quor::uninitialized>(
+                [&] { k::sort_indices<std::int64_t, usm>(q, 1, 0, sparse::container_usm, nullptr, ci.data(), {}); }),
             "tessal::quor::sparse: uninitialized object: internal error");
   values(v.data(), 1);
   q.wait();

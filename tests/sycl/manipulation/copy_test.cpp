@@ -112,8 +112,8 @@ TYPED_TEST(Copy, CooEveryBaseCombination) {
           const std::size_t nnz = a.row.size();
           auto rows = B.rows->to_host(), cols = B.cols->to_host();
           EXPECT_EQ(rows[nnz], I(-5));
-          coo_matrix<I, V> got{a.rows, a.cols, out_base, {rows.begin(), rows.begin() + nnz},
-                               {cols.begin(), cols.begin() + nnz}, {}};
+          coo_matrix<I, V> got{
+              a.rows, a.cols, out_base, {rows.begin(), rows.begin() + nnz}, {cols.begin(), cols.begin() + nnz}, {}};
           if (values) {
             const auto vals = B.vals->to_host();
             got.val.assign(vals.begin(), vals.begin() + nnz);
@@ -193,28 +193,34 @@ TYPED_TEST(Copy, Refusals) {
   EXPECT_EQ(csr_error(computation{}, A, C), prefix + "computation error: internal error");
   EXPECT_EQ(message_of<quor::computation_error>([&] { TestFixture::copy_coo(q, C, A); }),
             prefix + "computation error: internal error");
-  EXPECT_EQ(csr_error(unimplemented{}, A, A), prefix + "unimplemented functionality: In-place copy operation is not supported");
+  EXPECT_EQ(csr_error(unimplemented{}, A, A),
+            prefix + "unimplemented functionality: In-place copy operation is not supported");
   B.main()->fpType = sparse::fp_type_unset;
   EXPECT_EQ(csr_error(unimplemented{}, A, B),
-            prefix + "unimplemented functionality: Only supports transpose on fully initialized matrix handles. Please "
-                     "call set_xxx_data routine");
+            prefix +
+                "unimplemented functionality: Only supports transpose on fully initialized matrix handles. Please "
+                "call set_xxx_data routine");
   B.main()->fpType = sparse::fp_type_code<V>;
   void* a_cols = A.main()->colArray;
   void* b_cols = B.main()->colArray;
   B.main()->colArray = nullptr;
-  EXPECT_EQ(csr_error(invalid{}, A, B), prefix + "invalid argument: Output CSR matrix_handle arrays are invalid (ibb/jb)");
+  EXPECT_EQ(csr_error(invalid{}, A, B),
+            prefix + "invalid argument: Output CSR matrix_handle arrays are invalid (ibb/jb)");
   A.main()->colArray = nullptr;  // both missing: the input is reported
-  EXPECT_EQ(csr_error(invalid{}, A, B), prefix + "invalid argument: Input CSR matrix_handle arrays are invalid (iab/ja)");
+  EXPECT_EQ(csr_error(invalid{}, A, B),
+            prefix + "invalid argument: Input CSR matrix_handle arrays are invalid (iab/ja)");
   A.main()->colArray = a_cols;
   B.main()->colArray = b_cols;
   void* vals = A.main()->valArray;
   A.main()->valArray = nullptr;
   EXPECT_EQ(csr_error(invalid{}, A, B),
-            prefix + "invalid argument: Input matrix appears to be CSR structure-only but output matrix appears to "
-                     "CSR structure+values");
+            prefix +
+                "invalid argument: Input matrix appears to be CSR structure-only but output matrix appears to "
+                "CSR structure+values");
   A.main()->valArray = vals;
   B.main()->ncols += 1;
-  EXPECT_EQ(csr_error(invalid{}, A, B), prefix + "invalid argument: Output matrix dimensions must equal those of op(A)");
+  EXPECT_EQ(csr_error(invalid{}, A, B),
+            prefix + "invalid argument: Output matrix dimensions must equal those of op(A)");
   B.main()->ncols -= 1;
   EXPECT_EQ(B.main()->isSorted, 1);
   EXPECT_EQ(B.h->containerType, sparse::container_type_of<TestFixture::M>);
@@ -222,14 +228,16 @@ TYPED_TEST(Copy, Refusals) {
   typename TestFixture::data D;
   D.set_coo(q, blank_coo<V, I>(a.rows, a.cols, a.col.size() - 1, 0, true));
   EXPECT_EQ(message_of<quor::invalid_argument>([&] { TestFixture::copy_coo(q, C, D); }),
-            prefix + "invalid argument: Output matrix appears to have fewer nnz values than input values set through "
-                     "set_coo_data()");
+            prefix +
+                "invalid argument: Output matrix appears to have fewer nnz values than input values set through "
+                "set_coo_data()");
   typename TestFixture::data E;
   E.set_coo(q, blank_coo<V, I>(a.rows, a.cols, a.col.size(), 0, true));
   C.main()->valArray = nullptr;
   EXPECT_EQ(message_of<quor::invalid_argument>([&] { TestFixture::copy_coo(q, C, E); }),
-            prefix + "invalid argument: Input matrix appears to be COO structure-only but output matrix appears to "
-                     "COO structure+values");
+            prefix +
+                "invalid argument: Input matrix appears to be COO structure-only but output matrix appears to "
+                "COO structure+values");
 }
 
 // Buffers: arrays that cannot hold the matrix are refused before any work.
@@ -241,7 +249,9 @@ TEST(CopyBuffers, ShortArraysRefused) {
   A.set_csr(q, a);
   auto b = blank_csr<double, std::int32_t>(a.rows, a.cols, a.col.size() - 1, 0, true);
   B.set_csr(q, b);
-  const auto copy = [&] { sparse::copy_csr<double, std::int32_t, memory_model::buffer>(q, quor::transpose::nontrans, A.h, B.h, {}); };
+  const auto copy = [&] {
+    sparse::copy_csr<double, std::int32_t, memory_model::buffer>(q, quor::transpose::nontrans, A.h, B.h, {});
+  };
   EXPECT_EQ(message_of<quor::invalid_argument>(copy),
             "tessal::quor::sparse: invalid argument: Output matrix arrays are too short to hold op(A)");
   EXPECT_EQ(B.cols->to_host(), b.col);

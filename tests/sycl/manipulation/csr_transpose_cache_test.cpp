@@ -1,7 +1,7 @@
 // The cached transposed copies of a CSR handle (A == B): built zero-based and whole, op 3 apart
 // from op 1 also for real types, served to later output-mode calls in their own base, used before
-// their build has finished, built again after their readers, the symmetric alias, a failed build
-// leaving the slot empty, empty matrices.
+// their build has finished, built again after their readers, the symmetric alias, allocation
+// failures (a failed build leaves the slot empty), empty matrices.
 #include "csr_transpose_support.hpp"
 #include "manipulation/omatcopy_dispatch.hpp"
 
@@ -100,7 +100,10 @@ TYPED_TEST(CsrTransposeCache, SymmetricMatrixUsesTheAlias) {
   sycl::queue q = gpu_queue();
   gen_options o;
   o.base = 1;
-  auto a = laplacian5_2d<I, V>(6, 5, o);  // symmetric
+  auto a = laplacian5_2d<I, V>(6, 5, o);
+  for (I r = 0; r < a.rows; ++r)  // symmetric values too
+    for (I k = a.row_ptr[r] - 1; k < a.row_ptr[r + 1] - 1; ++k)
+      a.val[k] = hashed_value<V>(7, std::min<I>(r, a.col[k] - 1), std::max<I>(r, a.col[k] - 1));
   typename TestFixture::data A;
   A.set_csr(q, a);
   // A copy built before the matrix was flagged symmetric goes when the alias is installed.
@@ -137,34 +140,45 @@ TYPED_TEST(CsrTransposeCache, EmptyMatrix) {
   EXPECT_EQ((read_array<I, M>(q, A.h->transposedData->rowArray, 5)), std::vector<I>(5, I(0)));
 }
 
-// A failed allocation leaves the slot empty; the next call builds the copy.
-TYPED_TEST(CsrTransposeCache, FailedBuildLeavesSlotEmpty) {
+// Device memory exhausted: USM copies fall back to host memory (and the single-task kernels);
+// buffer storage that cannot be had fails the build, which leaves the slot empty. Either way the
+// next call builds a correct copy.
+TYPED_TEST(CsrTransposeCache, AllocationFailures) {
   using V = typename TestFixture::V;
   using I = typename TestFixture::I;
-  if constexpr (TestFixture::M == memory_model::usm) {
-    sycl::queue q = gpu_queue();
-    const auto a = unsorted_csr<V, I>(0);
-    typename TestFixture::data A;
-    A.set_csr(q, a);
-    for (int fail : {1, 3, 5, 8}) {
-      tessal_ext::fail_next_usm_allocations(q.get_device(), fail);
+  constexpr memory_model M = TestFixture::M;
+  sycl::queue q = gpu_queue();
+  const sycl::device d = q.get_device();
+  const auto a = unsorted_csr<V, I>(0);
+  typename TestFixture::data A;
+  A.set_csr(q, a);
+  if constexpr (M == memory_model::usm) {
+    tessal_ext::fail_next_usm_allocations(d, 8);
+    TestFixture::run(q, quor::transpose::trans, A.h, A.h).wait();
+    tessal_ext::fail_next_usm_allocations(d, 0);
+    ASSERT_NE(A.h->transposedData, nullptr);
+    EXPECT_EQ(sycl::get_pointer_type(A.h->transposedData->rowArray, q.get_context()), sycl::usm::alloc::host);
+    expect_same_csr(read_csr<V, I, M>(q, A.h->transposedData, true), reference_op(a, false, 0));
+  } else {
+    int refused = 0;
+    for (int fail : {1, 2, 3, 4, 6}) {
+      tessal_ext::fail_next_buffer_allocations(d, fail);
       bool thrown = false;
       try {
         TestFixture::run(q, quor::transpose::trans, A.h, A.h).wait();
-      } catch (const quor::device_bad_alloc&) {
+      } catch (const std::exception&) {
         thrown = true;
       }
-      tessal_ext::fail_next_usm_allocations(q.get_device(), 0);
+      tessal_ext::fail_next_buffer_allocations(d, 0);
       if (thrown) {
+        ++refused;
         EXPECT_EQ(A.h->transposedData, nullptr) << fail;
-      } else {
-        // Fell back to host memory: a finished copy.
-        ASSERT_NE(A.h->transposedData, nullptr);
       }
     }
-    TestFixture::run(q, quor::transpose::trans, A.h, A.h).wait();
-    TestFixture::expect_output(q, quor::transpose::trans, A, a, 1);
+    EXPECT_GT(refused, 0);
   }
+  TestFixture::run(q, quor::transpose::trans, A.h, A.h).wait();
+  TestFixture::expect_output(q, quor::transpose::trans, A, a, 1);
 }
 
 }  // namespace

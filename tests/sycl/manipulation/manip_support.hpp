@@ -97,11 +97,10 @@ struct handle_data {
   void set_csr(sycl::queue& q, const csr_matrix<I, V>& a, std::size_t extra = 0) {
     rows = std::make_unique<device_array<I, M>>(q, a.row_ptr, extra);
     cols = std::make_unique<device_array<I, M>>(q, a.col, extra);
-    set_values(q, a.val, a.nnz(), extra);
+    set_values(q, a.val, a.col.size(), extra);
     const auto base = static_cast<quor::index_base>(a.base);
     if constexpr (M == memory_model::usm)
-      sparse::set_csr_data(q, h, a.rows, a.cols, base, rows->get(), cols->get(), values ? vals->get() : nullptr)
-          .wait();
+      sparse::set_csr_data(q, h, a.rows, a.cols, base, rows->get(), cols->get(), values ? vals->get() : nullptr).wait();
     else
       sparse::set_csr_data(q, h, a.rows, a.cols, base, rows->buffer(), cols->buffer(), vals->buffer());
   }
@@ -109,7 +108,7 @@ struct handle_data {
   void set_coo(sycl::queue& q, const coo_matrix<I, V>& a, std::size_t extra = 0) {
     rows = std::make_unique<device_array<I, M>>(q, a.row, extra);
     cols = std::make_unique<device_array<I, M>>(q, a.col, extra);
-    set_values(q, a.val, a.nnz(), extra);
+    set_values(q, a.val, a.row.size(), extra);
     const auto base = static_cast<quor::index_base>(a.base);
     if constexpr (M == memory_model::usm)
       sparse::set_coo_data(q, h, a.rows, a.cols, a.nnz(), base, rows->get(), cols->get(),
@@ -122,7 +121,7 @@ struct handle_data {
   sparse::sparseStructure* main() const { return h->mainData; }
 
  private:
-  void set_values(sycl::queue& q, const std::vector<V>& v, I nnz, std::size_t extra) {
+  void set_values(sycl::queue& q, const std::vector<V>& v, std::size_t nnz, std::size_t extra) {
     values = !v.empty() || nnz == 0;
     vals = std::make_unique<device_array<V, M>>(q, v, values ? extra : 0);
   }

@@ -73,8 +73,8 @@ TYPED_TEST(RowSort, LengthsAndPatterns) {
   using T = typename TypeParam::value;
   using I = typename TypeParam::index;
   for (std::size_t n : {0, 1, 2, 3, 4, 5, 15, 16, 17, 18, 33, 300, 1000}) {
-    for (pattern p : {pattern::shuffled, pattern::duplicates, pattern::sorted, pattern::reversed,
-                      pattern::all_equal, pattern::negative}) {
+    for (pattern p : {pattern::shuffled, pattern::duplicates, pattern::sorted, pattern::reversed, pattern::all_equal,
+                      pattern::negative}) {
       SCOPED_TRACE(::testing::Message() << "n " << n << " pattern " << int(p));
       const std::vector<I> in = keys_of<I>(p, n, 17 + n);
       std::vector<I> keys = in;

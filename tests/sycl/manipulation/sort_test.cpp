@@ -96,8 +96,10 @@ TYPED_TEST(SortMatrix, CpuTwinMadeOnce) {
   sparse_matrix* twin = d.h->cpuHandle;
   sparse::sort_matrix(q, d.h, {}).wait();
   EXPECT_EQ(d.h->cpuHandle, twin);
-  const std::string t = std::is_same_v<V, float> ? "s" : std::is_same_v<V, double> ? "d"
-                        : std::is_same_v<V, std::complex<float>> ? "c" : "z";
+  const std::string t = std::is_same_v<V, float>                 ? "s"
+                        : std::is_same_v<V, double>              ? "d"
+                        : std::is_same_v<V, std::complex<float>> ? "c"
+                                                                 : "z";
   const std::string i = sizeof(I) == 8 ? "i8" : "i4";
   EXPECT_EQ(quor_test_call_count(("quor_sparse_" + t + "_create_csr_" + i).c_str()), 1);
   EXPECT_EQ(quor_test_call_count(("quor_sparse_" + t + "_do_order_" + i).c_str()), 2);

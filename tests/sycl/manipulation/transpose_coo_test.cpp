@@ -24,10 +24,25 @@ coo_matrix<I, V> blank_coo(I rows, I cols, std::size_t nnz, int base, bool value
   return b;
 }
 
-// Dense op(A) of a COO matrix, row-major.
+// Dense op(A) of a COO matrix, row-major (a pattern matrix counts its entries).
 template <class V, class I>
 std::vector<V> dense_op(const coo_matrix<I, V>& a, bool conjugate) {
-  return to_dense(transpose(to_csr(a, false), conjugate));
+  std::vector<V> d(static_cast<std::size_t>(a.rows) * static_cast<std::size_t>(a.cols), V(0));
+  for (std::size_t k = 0; k < a.row.size(); ++k) {
+    const V v = a.val.empty() ? V(1) : conjugate ? conj_if_complex(a.val[k]) : a.val[k];
+    d[static_cast<std::size_t>(a.col[k] - a.base) * static_cast<std::size_t>(a.rows) +
+      static_cast<std::size_t>(a.row[k] - a.base)] += v;
+  }
+  return d;
+}
+
+// Dense copy of a COO matrix, row-major.
+template <class V, class I>
+std::vector<V> dense(const coo_matrix<I, V>& a) {
+  coo_matrix<I, V> t = a;
+  std::swap(t.row, t.col);
+  std::swap(t.rows, t.cols);
+  return dense_op(t, false);
 }
 
 template <class V, class I, memory_model M>
@@ -66,8 +81,8 @@ TYPED_TEST(TransposeCoo, IntoAnotherHandle) {
       for (int in_base : {0, 1}) {
         for (int out_base : {0, 1}) {
           for (bool values : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << "op " << int(op) << " " << in_base << " -> " << out_base
-                                              << " values " << values);
+            SCOPED_TRACE(::testing::Message()
+                         << "op " << int(op) << " " << in_base << " -> " << out_base << " values " << values);
             const auto a = to_coo(unsorted_csr<V, I>(in_base, values));
             const std::size_t nnz = a.row.size();
             typename TestFixture::data A, B;
@@ -76,7 +91,7 @@ TYPED_TEST(TransposeCoo, IntoAnotherHandle) {
             B.set_coo(q, blank_coo<V, I>(a.cols, a.rows, nnz + 2, out_base, values));
             TestFixture::run(q, op, A, B).wait();
             const auto got = read_coo<V, I, M>(q, B.main(), nnz, values);
-            EXPECT_EQ(to_dense(to_csr(got, false)), dense_op(a, op == quor::transpose::conjtrans));
+            EXPECT_EQ(dense(got), dense_op(a, op == quor::transpose::conjtrans));
             // Entries keep the input's order.
             for (std::size_t k = 0; k < nnz; ++k) EXPECT_EQ(got.row[k], a.col[k] - in_base + out_base);
             EXPECT_EQ(B.rows->to_host()[nnz], I(-5));
@@ -114,7 +129,7 @@ TYPED_TEST(TransposeCoo, CachedCopies) {
   EXPECT_EQ(t->isSorted, 0);
   EXPECT_EQ(t->isSymmetric, 0);
   EXPECT_EQ(t->containerType, sparse::container_type_of<M>);
-  EXPECT_EQ(to_dense(to_csr(read_coo<V, I, M>(q, t, nnz, true), false)), dense_op(a, false));
+  EXPECT_EQ(dense(read_coo<V, I, M>(q, t, nnz, true)), dense_op(a, false));
 
   // New values in the caller's array: a second call rewrites the same record.
   for (auto& v : a.val) v = v * V(2);
@@ -126,13 +141,13 @@ TYPED_TEST(TransposeCoo, CachedCopies) {
   TestFixture::run(q, quor::transpose::trans, A, A).wait();
   EXPECT_EQ(A.h->transposedData, t);
   EXPECT_EQ(tessal_ext::device_memory_in_use(q.get_device()), in_use);
-  EXPECT_EQ(to_dense(to_csr(read_coo<V, I, M>(q, t, nnz, true), false)), dense_op(a, false));
+  EXPECT_EQ(dense(read_coo<V, I, M>(q, t, nnz, true)), dense_op(a, false));
 
   TestFixture::run(q, quor::transpose::conjtrans, A, A).wait();
   sparse::sparseStructure* c = A.h->conjTransposedData;
   ASSERT_NE(c, nullptr);
   EXPECT_NE(c, t);
-  EXPECT_EQ(to_dense(to_csr(read_coo<V, I, M>(q, c, nnz, true), false)), dense_op(a, true));
+  EXPECT_EQ(dense(read_coo<V, I, M>(q, c, nnz, true)), dense_op(a, true));
 }
 
 // Another handle asking for op(A) gets A's cached copy as it stands.
@@ -153,7 +168,7 @@ TYPED_TEST(TransposeCoo, CachedCopyServesAnotherHandle) {
   TestFixture::run(q, quor::transpose::conjtrans, A, B).wait();
   for (const auto& k : log.kernels()) EXPECT_EQ(k.kernel_name.find("Trans"), std::string::npos) << k.kernel_name;
   const auto got = read_coo<V, I, TestFixture::M>(q, B.main(), nnz, true);
-  EXPECT_EQ(to_dense(to_csr(got, false)), dense_op(a, true));
+  EXPECT_EQ(dense(got), dense_op(a, true));
 }
 
 // A symmetric matrix is its own transpose: a record built before the flag was set is freed.
@@ -172,7 +187,10 @@ TYPED_TEST(TransposeCoo, SymmetricAlias) {
   EXPECT_EQ(log.kernels().size(), 0u);
   EXPECT_EQ(A.h->transposedData, A.main());
   EXPECT_EQ(A.h->conjTransposedData, nullptr);
-  EXPECT_EQ(tessal_ext::device_memory_in_use(q.get_device()), before);
+  // (Buffer storage goes back when the runtime retires the buffer's last command: not at once.)
+  if (TestFixture::M == memory_model::usm) {
+    EXPECT_EQ(tessal_ext::device_memory_in_use(q.get_device()), before);
+  }
   // Into another handle: the matrix itself.
   B.set_coo(q, blank_coo<V, I>(a.rows, a.cols, a.row.size(), 0, true));
   TestFixture::run(q, quor::transpose::trans, A, B).wait();
@@ -251,7 +269,8 @@ TYPED_TEST(TransposeCoo, Refusals) {
   B.main()->nrows -= 1;
   // B's arrays are A's own: refused rather than overwritten while read.
   B.main()->rowArray = A.main()->colArray;
-  EXPECT_EQ(msg(unimplemented, trans, A, B), p + "unimplemented functionality: In-place copy operation is not supported");
+  EXPECT_EQ(msg(unimplemented, trans, A, B),
+            p + "unimplemented functionality: In-place copy operation is not supported");
   B.main()->rowArray = B.rows->get();
   EXPECT_EQ(B.rows->to_host(), std::vector<I>(nnz, I(-5)));
 }
@@ -263,9 +282,9 @@ TEST(TransposeCooBuffers, FailedBuildLeavesNoRecord) {
   A.set_coo(q, to_coo(unsorted_csr<double, std::int64_t>(0)));
   const std::uint64_t in_use = tessal_ext::device_memory_in_use(q.get_device());
   tessal_ext::fail_next_buffer_allocations(q.get_device(), 1);
-  EXPECT_THROW((sparse::transpose_coo<double, std::int64_t, memory_model::buffer>(q, quor::transpose::trans, A.h,
-                                                                                   A.h, {})),
-               sycl::exception);
+  EXPECT_THROW(
+      (sparse::transpose_coo<double, std::int64_t, memory_model::buffer>(q, quor::transpose::trans, A.h, A.h, {})),
+      sycl::exception);
   EXPECT_EQ(A.h->transposedData, nullptr);
   EXPECT_EQ(tessal_ext::device_memory_in_use(q.get_device()), in_use);
 }

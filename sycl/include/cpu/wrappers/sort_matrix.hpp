@@ -10,9 +10,9 @@ namespace cpu {
 
 template <class T, class I>
 struct order_routine;
-#define QS_CPU_ORDER_ROUTINE(t, T, i, I)                           \
-  template <>                                                      \
-  struct order_routine<T, I> {                                     \
+#define QS_CPU_ORDER_ROUTINE(t, T, i, I)                              \
+  template <>                                                         \
+  struct order_routine<T, I> {                                        \
     static constexpr auto do_order = &quor_sparse_##t##_do_order_##i; \
   };
 QS_CPU_ORDER_ROUTINE(s, float, i4, std::int32_t)

@@ -20,14 +20,13 @@ namespace tessal::quor::sparse {
 namespace gpu::kernels {
 
 template <class I, memory_model M>
-sycl::event sort_indices(sycl::queue& queue, I nrows, I base, containerType container,
-                         container_ptr<I, M> row_ptr, container_ptr<I, M> col_ind,
-                         const std::vector<sycl::event>& dependencies);
+sycl::event sort_indices(sycl::queue& queue, I nrows, I base, containerType container, container_ptr<I, M> row_ptr,
+                         container_ptr<I, M> col_ind, const std::vector<sycl::event>& dependencies);
 
 template <class T, class I, memory_model M>
 sycl::event sort_indices_values(sycl::queue& queue, I nrows, I base, I variant, containerType container,
-                                container_ptr<I, M> row_ptr, container_ptr<I, M> col_ind,
-                                container_ptr<T, M> values, const std::vector<sycl::event>& dependencies);
+                                container_ptr<I, M> row_ptr, container_ptr<I, M> col_ind, container_ptr<T, M> values,
+                                const std::vector<sycl::event>& dependencies);
 
 // A sorted copy of the CSR record `source` in the empty record `destination` (arrays it already
 // holds are reused and become its own). Waits for `dependencies` and the source's non-zero count,
