@@ -12,6 +12,8 @@
 #include <sycl/backend/opencl.hpp>
 #include <sycl/sycl.hpp>
 
+#include <dlfcn.h>
+
 #include <barrier>
 #include <numeric>
 #include <set>
@@ -25,9 +27,14 @@ namespace {
 
 constexpr auto ocl = sycl::backend::opencl;
 
+// The library loads the OpenMP interop runtime by name; this build's, loaded first, is the one it
+// finds (whatever the search path, and also where a sanitizer's dlopen hides the library's own).
+const bool omptarget_loaded = dlopen(QS_TEST_LIB_DIR "/libomptarget.so", RTLD_NOW | RTLD_GLOBAL) != nullptr;
+
 class ZorinCacheOpenCL : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(omptarget_loaded) << dlerror();
     device = cl::first_device();
     if (device == nullptr) GTEST_SKIP() << "the OpenCL ICD loader finds no platform with a device";
     before = gpu::zorin_cache_state();

@@ -10,6 +10,8 @@
 
 #include <sycl/sycl.hpp>
 
+#include <dlfcn.h>
+
 #include <barrier>
 #include <memory>
 #include <mutex>
@@ -25,6 +27,10 @@ namespace plinth = sycl::ext::tessal::plinth;
 namespace {
 
 constexpr auto be = sycl::backend::ext_tessal_plinth;
+
+// The library loads the OpenMP interop runtime by name; this build's, loaded first, is the one it
+// finds (whatever the search path, and also where a sanitizer's dlopen hides the library's own).
+const bool omptarget_loaded = dlopen(QS_TEST_LIB_DIR "/libomptarget.so", RTLD_NOW | RTLD_GLOBAL) != nullptr;
 
 TEST(ZorinKeys, FnvHashOfHandleBytes) {
   static_assert(gpu::fnv1a(std::uintptr_t{0}) == 0xa8c7f832281a39c5ull);
@@ -73,6 +79,7 @@ TEST(ZorinLock, WritersExcludeEveryoneReadersShare) {
 class ZorinCache : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(omptarget_loaded) << dlerror();
     dev = sycl::device(sycl::gpu_selector_v);
     driver = sycl::get_native<be>(dev.get_platform());
     native_dev = sycl::get_native<be>(dev);

@@ -153,6 +153,33 @@ TYPED_TEST(SortMatrix, SortedCopyLeavesCallerArrays) {
   }
 }
 
+// Zero rows, or rows without entries: sorted (and copied) without error, on both kinds of device.
+TYPED_TEST(SortMatrix, EmptyMatrices) {
+  using V = typename TestFixture::V;
+  using I = typename TestFixture::I;
+  for (I rows : {I(0), I(3)}) {
+    csr_matrix<I, V> a;
+    a.rows = rows;
+    a.cols = 2;
+    a.base = 1;
+    a.row_ptr.assign(static_cast<std::size_t>(rows) + 1, I(1));
+    for (sycl::queue q : {gpu_queue(), cpu_queue()}) {
+      SCOPED_TRACE(::testing::Message() << "rows " << rows << (q.get_device().is_cpu() ? " cpu" : " gpu"));
+      handle_data<V, I, TestFixture::M> d;
+      d.set_csr(q, a);
+      sparse::sort_matrix(q, d.h, {}).wait();
+      EXPECT_EQ(d.rows->to_host(), a.row_ptr);
+      if (q.get_device().is_cpu()) continue;
+      EXPECT_EQ(d.main()->isSorted, 1);
+      d.main()->isSorted = 0;
+      sparse::sparseStructure* s = this->sorted_data(q, d.h);
+      s->ready.wait();
+      const auto copied = read_array<I, TestFixture::M>(q, s->rowArray, a.row_ptr.size());
+      EXPECT_EQ(copied, a.row_ptr);
+    }
+  }
+}
+
 // A copy that cannot be made leaves the handle without one and gives back what it took.
 TYPED_TEST(SortMatrix, FailedSortedCopyLeavesNoRecord) {
   using V = typename TestFixture::V;
@@ -169,7 +196,7 @@ TYPED_TEST(SortMatrix, FailedSortedCopyLeavesNoRecord) {
     // A count whose byte size overflows: the column index array cannot be had. (USM allocations
     // fall back to host memory, so only an impossible size fails.)
     if (sizeof(I) == 4) GTEST_SKIP() << "no impossible count with 32-bit indices";
-    d.main()->nnz.store(std::int64_t(1) << 61);
+    d.main()->nnz.store(std::int64_t(1) << 62);
     EXPECT_THROW(this->sorted_data(q, d.h), quor::device_bad_alloc);
   }
   EXPECT_EQ(d.h->sortedData, nullptr);
@@ -182,7 +209,7 @@ TEST(SortedCopy, KeepsArraysItDidNotAllocate) {
   const auto a = unsorted_csr<double, std::int64_t>(0);
   handle_data<double, std::int64_t, memory_model::usm> d;
   d.set_csr(q, a);
-  d.main()->nnz.store(std::int64_t(1) << 61);
+  d.main()->nnz.store(std::int64_t(1) << 62);
   usm_array<std::int64_t> rows(q, a.row_ptr.size()), cols(q, 4);
   sparse::sparseStructure* dst = nullptr;
   sparse::alloc_sparse_structure(&dst);
