@@ -24,7 +24,7 @@ run stress ctest --test-dir "$out/plain" -j "$jobs" --output-on-failure --timeou
 
 bash scripts/build.sh "$out/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_SANITIZE=address,undefined \
   -DQS_BUILD_BENCH=OFF -DQS_BUILD_EXAMPLES=OFF
-run env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+run env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
   QUOR_SYCL_SCHEDULE=stress QUOR_SYCL_SEED=777 \
   ctest --test-dir "$out/asan" -j "$jobs" --output-on-failure --timeout 900
 

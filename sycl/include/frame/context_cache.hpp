@@ -1,5 +1,5 @@
 #pragma once
-// Pieces of the context and queue cache (tessal/quor/sparse/context_cache.hpp): the key hashing,
+// Internals of the context and queue cache (tessal/quor/sparse/context_cache.hpp): the key hashing,
 // the reader-writer spin lock of each map, and what the cache holds, for its tests.
 #include <tessal/quor/sparse/context_cache.hpp>
 

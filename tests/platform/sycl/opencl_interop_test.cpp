@@ -7,6 +7,7 @@
 #include <sycl/sycl.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -20,6 +21,14 @@ constexpr auto ocl = sycl::backend::opencl;
 constexpr auto plinth = sycl::backend::ext_tessal_plinth;
 
 using OpenCLInterop = cl::with_opencl;
+
+// A worker may still hold a finished command's queue or buffer storage for a moment after the
+// wait returns: the release of the native object follows soon, not at once.
+template <class H>
+bool released_to(H handle, cl_uint count) {
+  for (int i = 0; i < 5000 && cl::ref_count(handle) != count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return cl::ref_count(handle) == count;
+}
 
 TEST_F(OpenCLInterop, ContextsOverOneClContextAreOneContext) {
   const cl_uint before = cl::ref_count(context.get());
@@ -43,6 +52,10 @@ TEST_F(OpenCLInterop, ContextsOverOneClContextAreOneContext) {
     EXPECT_EQ(d.get_info<sycl::info::device::max_compute_units>(),
               sycl::device(sycl::cpu_selector_v).get_info<sycl::info::device::max_compute_units>());
     EXPECT_EQ(sycl::get_native<ocl>(d), device);
+    cl_platform_id platform = nullptr;
+    clGetDeviceInfo(device, CL_DEVICE_PLATFORM, sizeof platform, &platform, nullptr);
+    EXPECT_EQ(sycl::get_native<ocl>(d.get_platform()), platform);
+    EXPECT_EQ(d.get_platform().get_devices(), std::vector<sycl::device>{d});
     for (const sycl::platform& p : sycl::platform::get_platforms()) EXPECT_NE(p, d.get_platform());
     const auto listed = sycl::device::get_devices();
     EXPECT_EQ(std::find(listed.begin(), listed.end(), d), listed.end());
@@ -71,7 +84,7 @@ TEST_F(OpenCLInterop, QueueRoundTripAndBackendsOfItsEvents) {
     EXPECT_EQ(*x, 42);
     sycl::free(x, q);
   }
-  EXPECT_EQ(cl::ref_count(queue.get()), before);
+  EXPECT_TRUE(released_to(queue.get(), before));
   // The event keeps its backend after its queue is gone; a plinth conversion refuses it.
   EXPECT_EQ(done.get_backend(), ocl);
   try {
@@ -183,7 +196,7 @@ TEST_F(OpenCLInterop, BufferOverHostMemorySeenByKernelAndHostTask) {
   EXPECT_EQ(seen, 511L * 512);
   EXPECT_EQ(host[0], -5);
   for (std::size_t i = 1; i < host.size(); ++i) ASSERT_EQ(host[i], 2 * static_cast<int>(i));
-  EXPECT_EQ(cl::ref_count(mem.get()), 1u);  // released with the buffer
+  EXPECT_TRUE(released_to(mem.get(), 1u));  // released with the buffer
 }
 
 TEST_F(OpenCLInterop, BufferRefusesForeignOrIllSizedMemory) {

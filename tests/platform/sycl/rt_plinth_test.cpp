@@ -17,7 +17,7 @@ namespace {
 namespace plinth = sycl::ext::tessal::plinth;
 constexpr auto be = sycl::backend::ext_tessal_plinth;
 
-// A device handle's SYCL device, found through its driver.
+// The default GPU of the catalogue.
 sycl::device gpu() { return sycl::device(sycl::gpu_selector_v); }
 
 TEST(PlinthBackend, EveryRuntimeObjectReportsIt) {
