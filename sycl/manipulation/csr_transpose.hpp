@@ -9,33 +9,6 @@ namespace tessal::quor::sparse {
 
 namespace manip {
 
-// Output mode: A's cached copy of op(A) when it holds one, else the transpose of A's data, into B.
-template <class T, class I, memory_model M>
-sycl::event csr_transpose_into(sycl::queue& queue, transpose op, matrix_handle* A, matrix_handle* B,
-                               const std::vector<sycl::event>& dependencies) {
-  sparseStructure* main = A->mainData;
-  sparseStructure* out = B->mainData;
-  if (out == nullptr || out->format != matrix_format_csr) throw computation_error("sparse", "", "internal error");
-  if (out == main) throw unimplemented("sparse", "", "In-place copy operation is not supported");
-  sparseStructure* cached = op == transpose::conjtrans ? A->conjTransposedData : A->transposedData;
-  sycl::event done;
-  if (cached != nullptr && cached->format == matrix_format_csr) {
-    std::vector<sycl::event> after = dependencies;
-    after.push_back(cached->ready);
-    gpu::kernels::csr::copy_job<T, I, M> job(queue, *cached, *out, after);
-    apply_output_state(B, *cached, false);
-    out->isSymmetric = main->isSymmetric;
-    done = job.run();
-  } else {
-    gpu::kernels::csr::transpose_job<T, I, M> job(queue, op, *main, *out, dependencies);
-    apply_output_state(B, *main, true);
-    done = job.run();
-  }
-  track_handle_use(A, done);
-  track_handle_use(B, done);
-  return done;
-}
-
 // Cache mode: a new zero-based CSR record of op(A) in `slot`, hung there only once its work is
 // submitted; A's count is settled (after `dependencies`) before the arrays are sized.
 template <class T, class I, memory_model M>
@@ -82,7 +55,9 @@ sycl::event transpose_csr(sycl::queue& queue, transpose op, matrix_handle* A, ma
   if (main->fpType == fp_type_unset)
     throw unimplemented("sparse", "",
                         "Only supports transpose on fully initialized matrix handles. Please call set_xxx_data routine");
-  if (A != B) return manip::csr_transpose_into<T, I, M>(queue, op, A, B, dependencies);
+  if (A != B)
+    return manip::transpose_into_handle<gpu::kernels::csr::copy_job, gpu::kernels::csr::transpose_job, T, I, M>(
+        queue, op, A, B, dependencies, matrix_format_csr);
 
   if (main->isSymmetric != 0) {
     // The matrix is its own transpose: a record built before the flag was set goes.

@@ -19,24 +19,27 @@ inline sycl::context release_context(matrix_handle* h, sycl::queue& queue) {
   return h->cachedContext != nullptr ? *h->cachedContext : queue.get_context();
 }
 
-// Copy mode: A's cached copy of op(A) when it holds one, else the transpose of A's data, into B.
-template <class T, class I, memory_model M>
-sycl::event transpose_into(sycl::queue& queue, transpose op, matrix_handle* A, matrix_handle* B,
-                           const std::vector<sycl::event>& dependencies) {
+// Output mode of a transpose, for either format: A's cached copy of op(A) when it holds one in
+// that format, else the transpose of A's data, into B. B takes A's symmetric flag either way.
+template <template <class, class, memory_model> class CopyJob,
+          template <class, class, memory_model> class TransposeJob, class T, class I, memory_model M>
+sycl::event transpose_into_handle(sycl::queue& queue, transpose op, matrix_handle* A, matrix_handle* B,
+                                  const std::vector<sycl::event>& dependencies, std::int32_t format) {
   sparseStructure* main = A->mainData;
   sparseStructure* out = B->mainData;
-  if (out == nullptr || out->format != matrix_format_coo) throw computation_error("sparse", "", "internal error");
+  if (out == nullptr || out->format != format) throw computation_error("sparse", "", "internal error");
   if (out == main) throw unimplemented("sparse", "", "In-place copy operation is not supported");
   sparseStructure* cached = op == transpose::conjtrans ? A->conjTransposedData : A->transposedData;
   sycl::event done;
-  if (cached != nullptr && cached->format == matrix_format_coo) {
+  if (cached != nullptr && cached->format == format) {
     std::vector<sycl::event> after = dependencies;
     after.push_back(cached->ready);
-    gpu::kernels::coo::copy_job<T, I, M> job(queue, *cached, *out, after);
+    CopyJob<T, I, M> job(queue, *cached, *out, after);
     apply_output_state(B, *cached, false);
+    out->isSymmetric = main->isSymmetric;
     done = job.run();
   } else {
-    gpu::kernels::coo::transpose_job<T, I, M> job(queue, op, *main, *out, dependencies);
+    TransposeJob<T, I, M> job(queue, op, *main, *out, dependencies);
     apply_output_state(B, *main, true);
     done = job.run();
   }
@@ -87,7 +90,9 @@ sycl::event transpose_coo(sycl::queue& queue, transpose op, matrix_handle* A, ma
   if (main->fpType == fp_type_unset)
     throw unimplemented(
         "sparse", "", "Only supports transpose on fully initialized matrix handles. Please call set_xxx_data routine");
-  if (A != B) return manip::transpose_into<T, I, M>(queue, op, A, B, dependencies);
+  if (A != B)
+    return manip::transpose_into_handle<gpu::kernels::coo::copy_job, gpu::kernels::coo::transpose_job, T, I, M>(
+        queue, op, A, B, dependencies, matrix_format_coo);
 
   if (main->isSymmetric != 0) {
     // The matrix is its own transpose: a record built before the flag was set goes.

@@ -4,6 +4,21 @@
 namespace quor::cpu {
 namespace {
 
+// A new handle of one format, value type and index width; the caller sets its arrays.
+template <class T, class I>
+sparse_matrix* new_handle_of(Format format, int base, I rows, I cols, int64_t nnz) {
+  sparse_matrix* h = new_handle();
+  if (!h) return nullptr;
+  h->format = format;
+  h->width = index_width_of<I>;
+  h->vtype = value_type_of<T>;
+  h->base = base;
+  h->rows = rows;
+  h->cols = cols;
+  h->nnz = nnz;
+  return h;
+}
+
 template <class T, class I>
 sparse_status_t create_csr(sparse_matrix** A, int base, I rows, I cols, I* rows_start, I* rows_end,
                            I* col_indx, T* values) {
@@ -11,15 +26,8 @@ sparse_status_t create_csr(sparse_matrix** A, int base, I rows, I cols, I* rows_
   if (rows < 0 || cols < 0 || !valid_base(base)) return invalid_value;
   const int64_t nnz = rows > 0 ? int64_t(rows_end[rows - 1]) - int64_t(rows_start[0]) : 0;
   if ((!col_indx || !values) && nnz > 0) return not_initialized;  // no entries: may be null
-  sparse_matrix* h = new_handle();
+  sparse_matrix* h = new_handle_of<T, I>(Format::csr, base, rows, cols, nnz);
   if (!h) return alloc_failed;
-  h->format = Format::csr;
-  h->width = index_width_of<I>;
-  h->vtype = value_type_of<T>;
-  h->base = base;
-  h->rows = rows;
-  h->cols = cols;
-  h->nnz = nnz;
   h->rows_start = rows_start;
   h->rows_end = rows_end;
   h->col_indx = col_indx;
@@ -34,15 +42,8 @@ sparse_status_t create_coo(sparse_matrix** A, int base, I rows, I cols, I nnz, I
   if (!A) return not_initialized;
   if (rows < 0 || cols < 0 || nnz < 0 || !valid_base(base)) return invalid_value;
   if ((!row_indx || !col_indx || !values) && nnz > 0) return not_initialized;
-  sparse_matrix* h = new_handle();
+  sparse_matrix* h = new_handle_of<T, I>(Format::coo, base, rows, cols, nnz);
   if (!h) return alloc_failed;
-  h->format = Format::coo;
-  h->width = index_width_of<I>;
-  h->vtype = value_type_of<T>;
-  h->base = base;
-  h->rows = rows;
-  h->cols = cols;
-  h->nnz = nnz;
   h->row_indx = row_indx;
   h->col_indx = col_indx;
   h->values = values;
