@@ -1,6 +1,8 @@
 # Warning flags for every target of the project. g++ does not know the sycl:: attributes that
 # kernels carry; they are meant for a device compiler, so they are silenced (and exported).
-set(QS_WARNINGS -Wall -Wextra)
+# -Wno-psabi: g++ notes that passing std::complex<float> by value changed ABI in GCC 4.4; every
+# part of the project is built by one compiler, so the note says nothing here.
+set(QS_WARNINGS -Wall -Wextra -Wno-psabi)
 set(QS_SYCL_ATTR_FLAG -Wno-attributes=sycl::)
 
 if(QS_SANITIZE)

@@ -33,19 +33,49 @@ void check_dense_length(P v, std::int64_t needed, const char* name) {
     if (static_cast<std::int64_t>(v->size()) < needed) throw invalid_argument("sparse", "gemv", name);
 }
 
+// Only the three operations have a meaning; any other code is refused on every device.
+inline void check_operation(transpose op, const char* function) {
+  if (op != transpose::nontrans && op != transpose::trans && op != transpose::conjtrans)
+    throw invalid_argument("sparse", function, "opA");
+}
+
+// The handle keeps the context of its first queue. USM arrays are memory of that context, so a
+// queue of another context cannot reach them.
+inline void cache_context(sycl::queue& queue, matrix_handle* A, const char* function) {
+  if (A->cachedContext == nullptr) {
+    A->cachedContext = new sycl::context(queue.get_context());
+    return;
+  }
+  if (A->containerType == container_usm && *A->cachedContext != queue.get_context())
+    throw invalid_argument("sparse", function, "queue");
+}
+
+// Device kernels reach USM operands only in the queue's context.
+template <memory_model M, class P>
+void check_dense_memory(sycl::queue& queue, P v, const char* name) {
+  if constexpr (M == memory_model::usm)
+    if (sycl::get_pointer_type(v, queue.get_context()) == sycl::usm::alloc::unknown)
+      throw invalid_argument("sparse", "gemv", name);
+}
+
 template <class T, memory_model M>
 sycl::event gemv(sycl::queue& queue, transpose opA, T alpha, matrix_handle* A, dense_in<T, M> x, T beta,
                  dense_out<T, M> y, const std::vector<sycl::event>& dependencies) {
   if (A == nullptr) throw uninitialized("sparse", "gemv", "hMatrix");
   check_handle_data<T, M>(A, "gemv");
+  check_operation(opA, "gemv");
   // Without data the lengths are unknown; an operand must then be present.
   const auto [rows, cols] = A->mainData != nullptr ? op_shape(A->mainData, opA) : std::pair{-1L, -1L};
   check_dense<M>(x, cols, "x");
   check_dense<M>(y, rows, "y");
   if (is_double_precision(A->fpType)) check_fp64_support(queue, "gemv");
+  if (!queue.get_device().is_cpu()) {
+    check_dense_memory<M>(queue, x, "x");
+    check_dense_memory<M>(queue, y, "y");
+  }
   check_dense_length<M>(x, cols, "x");
   check_dense_length<M>(y, rows, "y");
-  if (A->cachedContext == nullptr) A->cachedContext = new sycl::context(queue.get_context());
+  cache_context(queue, A, "gemv");
   return gemv_dispatch<T, M>(queue, opA, alpha, A, x, beta, y, dependencies);
 }
 

@@ -1,7 +1,6 @@
 // optimize_gemv: the exported entry point (one for every type and memory model: the handle says
 // what it holds) and its dispatcher.
-#include "decls/gemv.hpp"
-#include "spblas_sycl_utils.hpp"
+#include "gemv.hpp"
 
 #include <tessal/quor/sparse.hpp>
 
@@ -51,7 +50,8 @@ sycl::event optimize_gemv(sycl::queue& queue, transpose opA, matrix_handle* A,
                           const std::vector<sycl::event>& dependencies) {
   if (A == nullptr) throw uninitialized("sparse", "optimize_gemv", "hMatrix");
   if (is_double_precision(A->fpType)) check_fp64_support(queue, "optimize_gemv");
-  if (A->cachedContext == nullptr) A->cachedContext = new sycl::context(queue.get_context());
+  api::check_operation(opA, "optimize_gemv");
+  api::cache_context(queue, A, "optimize_gemv");
   // Buffer work is ordered by accessors, not events: the caller's events are waited for here.
   if (A->containerType == container_buffer && !dependencies.empty())
     queue

@@ -64,6 +64,29 @@ inline void atomic_accumulate(T& target, const T& v) {
   }
 }
 
+// ---- Row kernels: plain products and clamped prefetch hints ----
+
+// a * b by the four-multiplication formula for complex values (no special handling of infinite
+// or NaN parts, as the row kernels are specified).
+template <class T>
+inline T mul(const T& a, const T& b) {
+  if constexpr (is_complex_v<T>)
+    return T(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+  else
+    return a * b;
+}
+
+// Hint that elements [pos, pos + count) of `view` (a USM pointer or an accessor) are read soon,
+// clamped to [pos, end): a prefetch never names an element past the data the caller owns.
+template <class View>
+inline void prefetch_clamped(const View& view, std::int64_t pos, std::int64_t count, std::int64_t end) {
+  const std::int64_t n = count < end - pos ? count : end - pos;
+  if (n <= 0) return;
+  sycl::address_space_cast<sycl::access::address_space::global_space, sycl::access::decorated::no>(
+      &view[static_cast<std::size_t>(pos)])
+      .prefetch(static_cast<std::size_t>(n));
+}
+
 template <class T, memory_model M>
 class spmv_beta_pass;
 
@@ -80,6 +103,14 @@ sycl::event scale_by_beta(sycl::queue& queue, container_ptr<T, M> y, std::int64_
       out[i[0]] = overwrite ? T(0) : b * out[i[0]];
     });
   });
+}
+
+// Launch ranges checked up front. A launcher that submits several kernels calls this for each
+// range before its first submission, so that a range the runtime would refuse never leaves the
+// earlier kernels (a beta pass over y, say) done: the same error as the runtime's own check.
+inline void check_launch_range(std::int64_t work_items) {
+  if (work_items < 0 || work_items > std::int64_t{2147483647})
+    throw sycl::exception(sycl::make_error_code(sycl::errc::nd_range), "Provided range is out of integer limits.");
 }
 
 }  // namespace tessal::quor::sparse::spmv

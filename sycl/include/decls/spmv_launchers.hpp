@@ -78,6 +78,24 @@ sycl::event sparse_gemv_default(QS_CSC_SPMV_ARGS(T, I, M));
 
 }  // namespace gpu::csc::kernels
 
+// COO: y = alpha * op(A) * x + beta * y for every op on the stored triplets (row indices address
+// y for nontrans, column indices for trans and conjtrans; conjtrans conjugates the values).
+// A beta pass over y (zeros when beta == 0), then, unless alpha == 0, one product kernel: atomic
+// additions per stored entry, or for USM y in host memory (or not SYCL's) one work-item per
+// entry of y without atomics. Both ranges are checked before the beta pass is submitted.
+#define QS_COO_SPMV_ARGS(T, I, M)                                                                        \
+  sycl::queue &queue, transpose opA, const I &nrows, const I &ncols, const I &nnz, const I &indexBase,   \
+      const T &alpha, container_ptr<I, M> rowInd, container_ptr<I, M> colInd, container_ptr<T, M> values, \
+      dense_in<T, M> x, const T &beta, dense_out<T, M> y, containerType &ctype,                           \
+      const std::vector<sycl::event> &dependencies
+
+namespace gpu::coo::kernels {
+
+template <class T, class I, memory_model M>
+sycl::event sparse_gemv_default(QS_COO_SPMV_ARGS(T, I, M));
+
+}  // namespace gpu::coo::kernels
+
 // Instantiation lists: X(T, I, M) for every value type (or every real type) and index type of
 // one memory model.
 #define QS_SPMV_FOR_REAL(X, M) \

@@ -57,6 +57,10 @@ struct gemvInternalData {
   double rowLengthSpread = 0;
   double density = 0;
   std::int32_t numPartitions = 0;
+  // Kind of the last transposed product run on these arrays read column-wise (1, 3, or -1 for the
+  // default kernel; 0 before the first): kept apart from gemvKernelKind, which the row-wise
+  // products read, so that a fallback there never replaces a tuned choice.
+  std::int32_t cscKernelKind = 0;
 };
 
 // Record of the gemm module, in sparseStructure::gemmData.

@@ -212,6 +212,8 @@ TEST(CpuGemvChecks, EntryPointAndDispatcher) {
   std::vector<float> fx(8), fy(8);
   EXPECT_EQ(message_of([&] { sparse::gemv(q, nt, 1.0f, usm.get(), fx.data(), 0.0f, fy.data()); }),
             pre + "invalid argument: hMatrix");
+  EXPECT_EQ(message_of([&] { sparse::gemv(q, static_cast<transpose>(2), 1.0, usm.get(), nullptr, 0.0, y.get()); }),
+            pre + "invalid argument: opA");
   EXPECT_EQ(message_of([&] { sparse::gemv(q, nt, 1.0, usm.get(), nullptr, 0.0, y.get()); }),
             pre + "uninitialized object: x");
   EXPECT_EQ(message_of([&] { sparse::gemv(q, nt, 1.0, usm.get(), x.get(), 0.0, nullptr); }),
@@ -259,12 +261,15 @@ TEST(CpuGemvChecks, DevicesOtherThanTheCpu) {
   EXPECT_EQ(h->cachedContext, nullptr);  // refused before the context is cached
   sparse::release_matrix_handle(&h);
 
+  // The GPU path serves the same call.
   sycl::queue gpu = gpu_queue();
   const auto f = random_sparse<std::int32_t, float>(4, 4, 2, {});
   handle_data<float, std::int32_t> g(gpu, f, format::csr, memory_model::buffer);
-  sycl::buffer<float, 1> bx(4), by(4);
-  EXPECT_EQ(message_of([&] { sparse::gemv(gpu, transpose::nontrans, 1.0f, g.get(), bx, 0.0f, by); }),
-            "tessal::quor::sparse::gemv: unimplemented functionality");
+  const std::vector<float> xs = vector_values<float>(4, 0.5);
+  dense_vector<float> bx(gpu, xs, memory_model::buffer), by(gpu, std::vector<float>(4, 0.0f), memory_model::buffer);
+  EXPECT_EQ(message_of([&] { sparse::gemv(gpu, transpose::nontrans, 1.0f, g.get(), bx.buffer(), 0.0f, by.buffer()); }),
+            "no exception");
+  expect_near_vector(by.values(), gemv_reference(f, transpose::nontrans, 1.0f, xs, 0.0f, xs), tolerance<float>(8));
 }
 
 }  // namespace

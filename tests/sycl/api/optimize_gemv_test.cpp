@@ -2,6 +2,7 @@
 // codes, later products give the same results, statuses of hint and optimisation let "not
 // supported" pass; the entry point's and the dispatcher's checks; buffer dependencies waited for.
 #include "cpu/handle_data.hpp"
+#include "frame/records.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -85,13 +86,10 @@ TEST(CpuOptimizeGemvCalls, TasksAndHintArguments) {
     sparse::optimize_gemv(q, transpose::trans, d.get());
     EXPECT_EQ(host_tasks(log), 3u);
     log.clear();
-    const std::pair<transpose, int> ops[] = {{transpose::conjtrans, 12},
-                                             {transpose::nontrans, 10},
-                                             {static_cast<transpose>(2), 10}};
-    for (auto [op, code] : ops) sparse::optimize_gemv(q, op, d.get());
-    EXPECT_EQ(host_tasks(log), 6u);
-    const int want_codes[] = {11, 12, 10, 10};
-    for (int k = 0; k < 4; ++k) {
+    for (transpose op : {transpose::conjtrans, transpose::nontrans}) sparse::optimize_gemv(q, op, d.get());
+    EXPECT_EQ(host_tasks(log), 4u);
+    const int want_codes[] = {11, 12, 10};
+    for (int k = 0; k < 3; ++k) {
       std::int64_t args[4] = {};
       ASSERT_EQ(quor_test_call_args("quor_sparse_set_mv_hint_i4", k, args, 4), 4);
       EXPECT_EQ(args[0], reinterpret_cast<std::intptr_t>(d.get()->cpuHandle));
@@ -99,7 +97,7 @@ TEST(CpuOptimizeGemvCalls, TasksAndHintArguments) {
       EXPECT_EQ(args[2], 20 * 10000 + 40 * 100 + (50 - 50));
       EXPECT_EQ(args[3], 199);
     }
-    EXPECT_EQ(quor_test_call_count("quor_sparse_optimize_i4"), 4);
+    EXPECT_EQ(quor_test_call_count("quor_sparse_optimize_i4"), 3);
   }
   quor_test_reset();
 }
@@ -183,6 +181,8 @@ TEST(CpuOptimizeGemvChecks, EntryPointAndDispatcher) {
             pre + "unimplemented functionality: currently only supports double, float std::complex<double>, and "
                   "std::complex<float>");
   h->fpType = sparse::fp_type_float;
+  EXPECT_EQ(message_of([&] { sparse::optimize_gemv(q, static_cast<transpose>(2), h); }),
+            pre + "invalid argument: opA");
 
   // The format is checked whether or not the twin exists.
   sparse::optimize_gemv(q, nt, h);
@@ -192,8 +192,12 @@ TEST(CpuOptimizeGemvChecks, EntryPointAndDispatcher) {
             pre + "unimplemented functionality: Unsupported matrix format");
   h->mainData->format = sparse::matrix_format_csr;
 
+  // A GPU queue of the same context runs the GPU analysis, which keeps its choice in the data's record.
   sycl::queue gpu = gpu_queue();
-  EXPECT_EQ(message_of([&] { sparse::optimize_gemv(gpu, nt, h); }), pre + "unimplemented functionality");
+  ASSERT_EQ(gpu.get_context(), q.get_context());
+  EXPECT_EQ(message_of([&] { sparse::optimize_gemv(gpu, nt, h).wait(); }), "no exception");
+  ASSERT_NE(h->mainData->gemvData, nullptr);
+  EXPECT_TRUE(h->mainData->gemvData->isOptimized);
 
   sycl::queue no_fp64(custom_gpu([](auto& dev) {
     dev.name = "GPU without fp64";

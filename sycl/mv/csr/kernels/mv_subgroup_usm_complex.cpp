@@ -1,0 +1,6 @@
+// Sub-group SpMV launchers, complex value types over USM pointers.
+#include "mv/csr/kernels/mv_subgroup_kernels.hpp"
+
+namespace tessal::quor::sparse::gpu::csr::kernels {
+QS_SPMV_FOR_COMPLEX(QS_SG_INSTANTIATE, memory_model::usm)
+}  // namespace tessal::quor::sparse::gpu::csr::kernels
