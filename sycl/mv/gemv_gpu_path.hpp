@@ -41,6 +41,21 @@ std::vector<sycl::event> after_builders(const std::vector<sycl::event>& dependen
   return after;
 }
 
+// What a launcher reads of A: index base, sizes, container type and the three arrays (lvalues,
+// as the launchers take the sizes by reference).
+template <class T, class I, memory_model M>
+struct matrix_operands {
+  explicit matrix_operands(const sparseStructure* A)
+      : base(A->indexBase != 0 ? 1 : 0), nrows(static_cast<I>(A->nrows)), ncols(static_cast<I>(A->ncols)),
+        ctype(A->containerType), rows(as_container<I, M>(A->rowArray)), cols(as_container<I, M>(A->colArray)),
+        vals(as_container<T, M>(A->valArray)) {}
+
+  I base, nrows, ncols;
+  containerType ctype;
+  container_ptr<I, M> rows, cols;
+  container_ptr<T, M> vals;
+};
+
 }  // namespace detail
 
 template <class T, class I, memory_model M>
@@ -57,15 +72,11 @@ sycl::event gemv_csr_dispatch(sycl::queue& queue, transpose, bool conj, T alpha,
     choice = complex_csr_choice(choice, arch);
     store_choice(rec, choice);
   }
-  I base = A->indexBase != 0 ? 1 : 0;
-  I nrows = static_cast<I>(A->nrows);
-  const containerType ctype = A->containerType;
-  const auto rows = as_container<I, M>(A->rowArray);
-  const auto cols = as_container<I, M>(A->colArray);
-  const auto vals = as_container<T, M>(A->valArray);
+  detail::matrix_operands<T, I, M> m(A);
   const std::vector<sycl::event> after = detail::after_builders<M>(dependencies, A);
-#define QS_CSR_LAUNCH(family) \
-  csr::kernels::family<T, I, M>(queue, rec, rows, cols, vals, x, y, base, nrows, alpha, beta, ctype, conj, after)
+#define QS_CSR_LAUNCH(family)                                                                                    \
+  csr::kernels::family<T, I, M>(queue, rec, m.rows, m.cols, m.vals, x, y, m.base, m.nrows, alpha, beta, m.ctype, \
+                                conj, after)
   switch (choice.kind) {
     case gemv_algorithm::marray: return QS_CSR_LAUNCH(sparse_gemv_marray);
     case gemv_algorithm::subgroup: return QS_CSR_LAUNCH(sparse_gemv_subgroup_rowBundle);
@@ -98,16 +109,11 @@ sycl::event gemv_csc_dispatch(sycl::queue& queue, transpose op, bool conj, T alp
   rec->cscKernelKind = family == csc_family::syclvec    ? static_cast<std::int32_t>(gemv_algorithm::syclvec)
                        : family == csc_family::subgroup_single_row ? static_cast<std::int32_t>(gemv_algorithm::subgroup)
                                                                    : static_cast<std::int32_t>(gemv_algorithm::default_kernel);
-  I base = A->indexBase != 0 ? 1 : 0;
-  I ncols = static_cast<I>(A->ncols);
-  I nrows = static_cast<I>(A->nrows);
-  const containerType ctype = A->containerType;
-  const auto rows = as_container<I, M>(A->rowArray);
-  const auto cols = as_container<I, M>(A->colArray);
-  const auto vals = as_container<T, M>(A->valArray);
+  detail::matrix_operands<T, I, M> m(A);
   const std::vector<sycl::event> after = detail::after_builders<M>(dependencies, A);
-#define QS_CSC_LAUNCH(family) \
-  csc::kernels::family<T, I, M>(queue, rec, rows, cols, vals, x, y, base, ncols, nrows, alpha, beta, ctype, conj, after)
+#define QS_CSC_LAUNCH(family)                                                                                 \
+  csc::kernels::family<T, I, M>(queue, rec, m.rows, m.cols, m.vals, x, y, m.base, m.ncols, m.nrows, alpha, beta, \
+                                m.ctype, conj, after)
   if constexpr (!spmv::is_complex_v<T>)
     if (family == csc_family::syclvec) return QS_CSC_LAUNCH(sparse_gemv_syclvec);
   if (family == csc_family::subgroup_single_row) return QS_CSC_LAUNCH(sparse_gemv_subgroup_singleRow);
@@ -122,15 +128,11 @@ sycl::event gemv_coo_dispatch(sycl::queue& queue, transpose op, T alpha, sparseS
   bool first_use = false;
   detail::initialised_record(queue, A, first_use)->gemvKernelKind =
       static_cast<std::int32_t>(gemv_algorithm::default_kernel);
-  I base = A->indexBase != 0 ? 1 : 0;
-  I nrows = static_cast<I>(A->nrows);
-  I ncols = static_cast<I>(A->ncols);
+  detail::matrix_operands<T, I, M> m(A);
   I nnz = static_cast<I>(A->nnz.load());
-  containerType ctype = A->containerType;
   const std::vector<sycl::event> after = detail::after_builders<M>(dependencies, A);
-  return coo::kernels::sparse_gemv_default<T, I, M>(queue, op, nrows, ncols, nnz, base, alpha,
-                                                     as_container<I, M>(A->rowArray), as_container<I, M>(A->colArray),
-                                                     as_container<T, M>(A->valArray), x, beta, y, ctype, after);
+  return coo::kernels::sparse_gemv_default<T, I, M>(queue, op, m.nrows, m.ncols, nnz, m.base, alpha, m.rows, m.cols,
+                                                     m.vals, x, beta, y, m.ctype, after);
 }
 
 template <class T, class I, memory_model M>

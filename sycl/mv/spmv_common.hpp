@@ -64,7 +64,7 @@ inline void atomic_accumulate(T& target, const T& v) {
   }
 }
 
-// ---- Row kernels: plain products and clamped prefetch hints ----
+// ---- Row kernels: plain products, sub-group sums and clamped prefetch hints ----
 
 // a * b by the four-multiplication formula for complex values (no special handling of infinite
 // or NaN parts, as the row kernels are specified).
@@ -74,6 +74,20 @@ inline T mul(const T& a, const T& b) {
     return T(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
   else
     return a * b;
+}
+
+// Sum of v over the sub-group, returned to every lane; a complex value is reduced as its two
+// components.
+template <class T>
+inline T sub_group_sum(const sycl::sub_group& sg, const T& v) {
+  if constexpr (is_complex_v<T>) {
+    using R = real_t<T>;
+    const R re = sycl::reduce_over_group(sg, v.real(), sycl::plus<R>());
+    const R im = sycl::reduce_over_group(sg, v.imag(), sycl::plus<R>());
+    return T(re, im);
+  } else {
+    return sycl::reduce_over_group(sg, v, sycl::plus<T>());
+  }
 }
 
 // Hint that elements [pos, pos + count) of `view` (a USM pointer or an accessor) are read soon,

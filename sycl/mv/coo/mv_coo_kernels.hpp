@@ -5,42 +5,27 @@
 // index type and memory model; the sources beside this header instantiate it per memory model.
 #include "decls/spmv_launchers.hpp"
 #include "mv/spmv_common.hpp"
+#include "mv/spmv_names.hpp"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace tessal::quor::sparse::gpu::coo::kernels {
 
-// Kernel names: precision, index width and memory model. The kernel without atomics exists for
-// USM data only.
+// Kernel names: precision, index width and memory model. The kernel without atomics runs on USM
+// data only (its buffer names are never launched).
 template <class T, class I, memory_model M>
 struct coo_kernel_names;
-#define QS_COO_NAMES_BUF(T, I, L, W)                           \
-  class L##gemv_coo_default_kernel_##W##_buf;                  \
-  template <>                                                  \
-  struct coo_kernel_names<T, I, memory_model::buffer> {        \
-    using atomic = L##gemv_coo_default_kernel_##W##_buf;       \
+#define QS_COO_NAMES(T, L, I, IT, MM, MT)                                 \
+  class L##gemv_coo_default_kernel_##IT##_##MT;                           \
+  class L##gemv_coo_default_non_atomics_kernel_##IT##_##MT;               \
+  template <>                                                             \
+  struct coo_kernel_names<T, I, memory_model::MM> {                       \
+    using atomic = L##gemv_coo_default_kernel_##IT##_##MT;                \
+    using non_atomic = L##gemv_coo_default_non_atomics_kernel_##IT##_##MT; \
   };
-#define QS_COO_NAMES_USM(T, I, L, W)                                  \
-  class L##gemv_coo_default_kernel_##W##_usm;                         \
-  class L##gemv_coo_default_non_atomics_kernel_##W##_usm;             \
-  template <>                                                         \
-  struct coo_kernel_names<T, I, memory_model::usm> {                  \
-    using atomic = L##gemv_coo_default_kernel_##W##_usm;              \
-    using non_atomic = L##gemv_coo_default_non_atomics_kernel_##W##_usm; \
-  };
-#define QS_COO_NAMES(T, L)                   \
-  QS_COO_NAMES_USM(T, std::int64_t, L, i8)   \
-  QS_COO_NAMES_USM(T, std::int32_t, L, i4)   \
-  QS_COO_NAMES_BUF(T, std::int64_t, L, i8)   \
-  QS_COO_NAMES_BUF(T, std::int32_t, L, i4)
-QS_COO_NAMES(float, s)
-QS_COO_NAMES(double, d)
-QS_COO_NAMES(std::complex<float>, c)
-QS_COO_NAMES(std::complex<double>, z)
+QS_SPMV_NAMES_ALL(QS_COO_NAMES)
 #undef QS_COO_NAMES
-#undef QS_COO_NAMES_USM
-#undef QS_COO_NAMES_BUF
 
 // Work-item k adds alpha * value[k] * x[in[k] - base] into y[out[k] - base] atomically (complex
 // values as two component additions).

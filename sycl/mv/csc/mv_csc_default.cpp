@@ -11,13 +11,8 @@ sycl::event sparse_gemv_default(QS_CSC_SPMV_ARGS(T, I, M)) {
   scatter_shape shape;
   shape.global[0] = static_cast<std::int64_t>(nrows);
   return launch<T, I, M>(queue, y, ncols, nrows, shape, beta, dependencies, [&](sycl::handler& cgh) {
-    auto rp = device_access<sycl::access_mode::read>(cgh, rowPtr);
-    auto ci = device_access<sycl::access_mode::read>(cgh, colInd);
-    auto v = device_access<sycl::access_mode::read>(cgh, values);
-    auto xa = device_access<sycl::access_mode::read>(cgh, x);
-    auto ya = device_access<sycl::access_mode::read_write>(cgh, y);
-    default_scatter<T, I, decltype(rp), decltype(ci), decltype(v), decltype(xa), decltype(ya)> k{
-        nrows, rp, ci, v, xa, ya, indexBase, alpha, conj};
+    const auto args = make_scatter_args<T, I, M>(cgh, rowPtr, colInd, values, x, y, nrows, indexBase, alpha, conj);
+    const default_scatter<decltype(args)> k{args};
     cgh.parallel_for<gemv_default_csc_kernel<T, I, M>>(sycl::range<1>(static_cast<std::size_t>(nrows)), k);
   });
 }

@@ -18,13 +18,8 @@ sycl::event subgroup_instance(QS_CSC_SPMV_ARGS(T, I, M)) {
   shape.local[1] = SG;
   shape.sub_group = SG;
   return launch<T, I, M>(queue, y, ncols, nrows, shape, beta, dependencies, [&](sycl::handler& cgh) {
-    auto rp = device_access<sycl::access_mode::read>(cgh, rowPtr);
-    auto ci = device_access<sycl::access_mode::read>(cgh, colInd);
-    auto v = device_access<sycl::access_mode::read>(cgh, values);
-    auto xa = device_access<sycl::access_mode::read>(cgh, x);
-    auto ya = device_access<sycl::access_mode::read_write>(cgh, y);
-    subgroup_scatter<SG, T, I, decltype(rp), decltype(ci), decltype(v), decltype(xa), decltype(ya)> k{
-        nrows, rp, ci, v, xa, ya, indexBase, alpha, conj};
+    const auto args = make_scatter_args<T, I, M>(cgh, rowPtr, colInd, values, x, y, nrows, indexBase, alpha, conj);
+    const subgroup_scatter<SG, decltype(args)> k{args};
     const auto rows = static_cast<std::size_t>(shape.global[0]);
     cgh.parallel_for<gemv_subgroup_singleRow_csc_kernel<T, I, M, B, SG>>(
         sycl::nd_range<2>(sycl::range<2>(rows, SG), sycl::range<2>(B, SG)), k);

@@ -17,13 +17,8 @@ sycl::event syclvec_instance(QS_CSC_SPMV_ARGS(T, I, M)) {
   shape.local[0] = WG;
   shape.local[1] = 1;
   return launch<T, I, M>(queue, y, ncols, nrows, shape, beta, dependencies, [&](sycl::handler& cgh) {
-    auto rp = device_access<sycl::access_mode::read>(cgh, rowPtr);
-    auto ci = device_access<sycl::access_mode::read>(cgh, colInd);
-    auto v = device_access<sycl::access_mode::read>(cgh, values);
-    auto xa = device_access<sycl::access_mode::read>(cgh, x);
-    auto ya = device_access<sycl::access_mode::read_write>(cgh, y);
-    syclvec_scatter<VEC, T, I, decltype(rp), decltype(ci), decltype(v), decltype(xa), decltype(ya)> k{
-        nrows, rp, ci, v, xa, ya, indexBase, alpha};
+    const auto args = make_scatter_args<T, I, M>(cgh, rowPtr, colInd, values, x, y, nrows, indexBase, alpha, false);
+    const syclvec_scatter<VEC, decltype(args)> k{args};
     const auto global = static_cast<std::size_t>(shape.global[0]);
     cgh.parallel_for<gemv_syclvec_csc_kernel<T, I, M, WG, VEC>>(sycl::nd_range<1>(global, WG), k);
   });

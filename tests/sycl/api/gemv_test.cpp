@@ -182,16 +182,6 @@ TEST(CpuGemvOrder, AfterTheWritersOfMatrixAndX) {
   }
 }
 
-template <class F>
-std::string message_of(F f) {
-  try {
-    f();
-  } catch (const quor::exception& e) {
-    return e.what();
-  }
-  return "no exception";
-}
-
 // Checks in order: handle, data of the overload's kind, x, y, device, lengths; then the dispatch.
 TEST(CpuGemvChecks, EntryPointAndDispatcher) {
   sycl::queue q = cpu_queue();

@@ -13,16 +13,6 @@ namespace {
 using namespace qs::test;
 using tessal::quor::transpose;
 
-template <class F>
-std::string message_of(F f) {
-  try {
-    f();
-  } catch (const quor::exception& e) {
-    return e.what();
-  }
-  return "no exception";
-}
-
 template <class P>
 class CpuOptimizeGemv : public ::testing::Test {
  protected:

@@ -30,6 +30,17 @@ inline const char* name_of(quor::transpose op) {
   return op == quor::transpose::nontrans ? "nontrans" : op == quor::transpose::trans ? "trans" : "conjtrans";
 }
 
+// The message of the library exception f throws, or "no exception".
+template <class F>
+std::string message_of(F f) {
+  try {
+    f();
+  } catch (const quor::exception& e) {
+    return e.what();
+  }
+  return "no exception";
+}
+
 // A scalar of V: the real part alone for real types.
 template <class V>
 V scalar(double re, double im = 0.0) {

@@ -71,14 +71,4 @@ inline record_choice choice_of(const sparse::gemvInternalData* rec) {
   return {rec->gemvKernelKind, rec->kernelParam1, rec->kernelParam2};
 }
 
-template <class F>
-std::string message_of(F f) {
-  try {
-    f();
-  } catch (const quor::exception& e) {
-    return e.what();
-  }
-  return "no exception";
-}
-
 }  // namespace qs::test

@@ -5,6 +5,7 @@
 // object serves USM pointers and buffer accessors.
 #include "decls/spmv_launchers.hpp"
 #include "mv/spmv_common.hpp"
+#include "mv/spmv_names.hpp"
 
 #include <sycl/sycl.hpp>
 
@@ -16,31 +17,15 @@
 namespace tessal::quor::sparse::gpu::csr::kernels {
 
 // Kernel names, one per value type, index type and memory model.
-class cgemv_default_csr_kernel_i8_usm;
-class cgemv_default_csr_kernel_i4_usm;
-class cgemv_default_csr_kernel_i8_buf;
-class cgemv_default_csr_kernel_i4_buf;
-class zgemv_default_csr_kernel_i8_usm;
-class zgemv_default_csr_kernel_i4_usm;
-class zgemv_default_csr_kernel_i8_buf;
-class zgemv_default_csr_kernel_i4_buf;
-
 template <class T, class I, memory_model M>
 struct default_csr_kernel_name;
-
-#define QS_DEFAULT_CSR_NAME(T, L, I, IT, MM, MT)        \
-  template <>                                           \
+#define QS_DEFAULT_CSR_NAME(T, L, I, IT, MM, MT)           \
+  class L##gemv_default_csr_kernel_##IT##_##MT;            \
+  template <>                                              \
   struct default_csr_kernel_name<T, I, memory_model::MM> { \
-    using type = L##gemv_default_csr_kernel_##IT##_##MT;  \
+    using type = L##gemv_default_csr_kernel_##IT##_##MT;   \
   };
-#define QS_DEFAULT_CSR_NAMES_OF_VALUE(T, L)                  \
-  QS_DEFAULT_CSR_NAME(T, L, std::int64_t, i8, usm, usm)      \
-  QS_DEFAULT_CSR_NAME(T, L, std::int32_t, i4, usm, usm)      \
-  QS_DEFAULT_CSR_NAME(T, L, std::int64_t, i8, buffer, buf)   \
-  QS_DEFAULT_CSR_NAME(T, L, std::int32_t, i4, buffer, buf)
-QS_DEFAULT_CSR_NAMES_OF_VALUE(std::complex<float>, c)
-QS_DEFAULT_CSR_NAMES_OF_VALUE(std::complex<double>, z)
-#undef QS_DEFAULT_CSR_NAMES_OF_VALUE
+QS_SPMV_NAMES_COMPLEX(QS_DEFAULT_CSR_NAME)
 #undef QS_DEFAULT_CSR_NAME
 
 // The kernel object; RowPtr .. Y are USM pointers or accessors. Index arithmetic is done in I and

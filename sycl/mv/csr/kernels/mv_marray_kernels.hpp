@@ -7,6 +7,7 @@
 // (kernelParam1, kernelParam2) = (WG, VEC).
 #include "decls/spmv_launchers.hpp"
 #include "mv/spmv_common.hpp"
+#include "mv/spmv_names.hpp"
 
 #include <tessal/quor/sparse/exceptions.hpp>
 
@@ -20,42 +21,19 @@
 
 namespace tessal::quor::sparse::gpu::csr::kernels {
 
-// Kernel names, one class template <WG, VEC> per value type, index type and memory model.
-#define QS_MARRAY_DECLARE_NAMES(L)                 \
-  template <int WG, int VEC>                       \
-  class L##gemv_marray_csr_kernel_i8_usm;          \
-  template <int WG, int VEC>                       \
-  class L##gemv_marray_csr_kernel_i4_usm;          \
-  template <int WG, int VEC>                       \
-  class L##gemv_marray_csr_kernel_i8_buf;          \
-  template <int WG, int VEC>                       \
-  class L##gemv_marray_csr_kernel_i4_buf;
-QS_MARRAY_DECLARE_NAMES(s)
-QS_MARRAY_DECLARE_NAMES(d)
-QS_MARRAY_DECLARE_NAMES(c)
-QS_MARRAY_DECLARE_NAMES(z)
-#undef QS_MARRAY_DECLARE_NAMES
-
-// marray_kernel_name<T, I, M>::type<WG, VEC>: the name of one instance.
+// Kernel names, one class template <WG, VEC> per value type, index type and memory model;
+// marray_kernel_name<T, I, M>::type<WG, VEC> is the name of one instance.
 template <class T, class I, memory_model M>
 struct marray_kernel_name;
-
-#define QS_MARRAY_NAME(T, L, I, IT, MM, MT)                    \
-  template <>                                                  \
-  struct marray_kernel_name<T, I, memory_model::MM> {          \
-    template <int WG, int VEC>                                 \
-    using type = L##gemv_marray_csr_kernel_##IT##_##MT<WG, VEC>; \
+#define QS_MARRAY_NAME(T, L, I, IT, MM, MT)                        \
+  template <int WG, int VEC>                                       \
+  class L##gemv_marray_csr_kernel_##IT##_##MT;                     \
+  template <>                                                      \
+  struct marray_kernel_name<T, I, memory_model::MM> {              \
+    template <int WG, int VEC>                                     \
+    using type = L##gemv_marray_csr_kernel_##IT##_##MT<WG, VEC>;   \
   };
-#define QS_MARRAY_NAMES_OF_VALUE(T, L)                    \
-  QS_MARRAY_NAME(T, L, std::int64_t, i8, usm, usm)        \
-  QS_MARRAY_NAME(T, L, std::int32_t, i4, usm, usm)        \
-  QS_MARRAY_NAME(T, L, std::int64_t, i8, buffer, buf)     \
-  QS_MARRAY_NAME(T, L, std::int32_t, i4, buffer, buf)
-QS_MARRAY_NAMES_OF_VALUE(float, s)
-QS_MARRAY_NAMES_OF_VALUE(double, d)
-QS_MARRAY_NAMES_OF_VALUE(std::complex<float>, c)
-QS_MARRAY_NAMES_OF_VALUE(std::complex<double>, z)
-#undef QS_MARRAY_NAMES_OF_VALUE
+QS_SPMV_NAMES_ALL(QS_MARRAY_NAME)
 #undef QS_MARRAY_NAME
 
 // The vector widths of a value type: 4, 8, 16 for real types; 2, 4, 8 for complex ones (a complex

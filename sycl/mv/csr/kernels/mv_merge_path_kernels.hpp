@@ -6,6 +6,7 @@
 // and memory model.
 #include "decls/spmv_launchers.hpp"
 #include "mv/spmv_common.hpp"
+#include "mv/spmv_names.hpp"
 
 #include <tessal/quor/sparse/exceptions.hpp>
 
@@ -21,24 +22,14 @@ namespace tessal::quor::sparse::gpu::csr::kernels {
 // work-group, sub-group size>; merge_kernel_name maps the types onto them.
 template <class T, class I, memory_model M, int B, int SG>
 struct merge_kernel_name;
-
-#define QS_MERGE_KERNEL_NAME(letter, T, ix, I, mm, M)                       \
-  template <int B, int SG>                                                  \
-  class letter##gemv_merge_subgroup_csr_kernel_##ix##_##mm;                 \
-  template <int B, int SG>                                                  \
-  struct merge_kernel_name<T, I, memory_model::M, B, SG> {                  \
-    using type = letter##gemv_merge_subgroup_csr_kernel_##ix##_##mm<B, SG>; \
+#define QS_MERGE_KERNEL_NAME(T, L, I, IT, MM, MT)                            \
+  template <int B, int SG>                                                   \
+  class L##gemv_merge_subgroup_csr_kernel_##IT##_##MT;                       \
+  template <int B, int SG>                                                   \
+  struct merge_kernel_name<T, I, memory_model::MM, B, SG> {                  \
+    using type = L##gemv_merge_subgroup_csr_kernel_##IT##_##MT<B, SG>;       \
   };
-#define QS_MERGE_KERNEL_NAMES(ix, I, mm, M)                  \
-  QS_MERGE_KERNEL_NAME(s, float, ix, I, mm, M)               \
-  QS_MERGE_KERNEL_NAME(d, double, ix, I, mm, M)              \
-  QS_MERGE_KERNEL_NAME(c, std::complex<float>, ix, I, mm, M) \
-  QS_MERGE_KERNEL_NAME(z, std::complex<double>, ix, I, mm, M)
-QS_MERGE_KERNEL_NAMES(i8, std::int64_t, usm, usm)
-QS_MERGE_KERNEL_NAMES(i4, std::int32_t, usm, usm)
-QS_MERGE_KERNEL_NAMES(i8, std::int64_t, buf, buffer)
-QS_MERGE_KERNEL_NAMES(i4, std::int32_t, buf, buffer)
-#undef QS_MERGE_KERNEL_NAMES
+QS_SPMV_NAMES_ALL(QS_MERGE_KERNEL_NAME)
 #undef QS_MERGE_KERNEL_NAME
 
 // Fix-up kernels: one work-item adding every carry in order (y in host memory), or one
@@ -80,14 +71,7 @@ struct merge_path_spmv_kernel {
     T acc{};
     for (I k = from + lane; k < to; k += SG)
       acc += spmv::mul(spmv::conj_if(values[at(k)], conj), x[at(col_ind[at(k)] - base)]);
-    if constexpr (spmv::is_complex_v<T>) {
-      using R = spmv::real_t<T>;
-      const R re = sycl::reduce_over_group(sg, acc.real(), sycl::plus<R>());
-      const R im = sycl::reduce_over_group(sg, acc.imag(), sycl::plus<R>());
-      return T(re, im);
-    } else {
-      return sycl::reduce_over_group(sg, acc, sycl::plus<T>());
-    }
+    return spmv::sub_group_sum(sg, acc);
   }
 
   TESSAL_KERNEL_SUB_GROUP_SIZE(SG) void operator()(sycl::nd_item<2> item) const {

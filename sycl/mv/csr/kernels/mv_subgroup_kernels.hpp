@@ -37,14 +37,7 @@ T subgroup_row_dot(sycl::sub_group sg, I rowStart, I rowEnd, const ColA& colInd,
   };
   for (; rowEnd - k >= SG; k += SG) add(k + lane);  // full chunks of SG entries
   if (lane < rowEnd - k) add(k + lane);             // tail: only lanes inside the row
-  if constexpr (spmv::is_complex_v<T>) {
-    using R = spmv::real_t<T>;
-    const R re = sycl::reduce_over_group(sg, acc.real(), sycl::plus<R>());
-    const R im = sycl::reduce_over_group(sg, acc.imag(), sycl::plus<R>());
-    return T(re, im);
-  } else {
-    return sycl::reduce_over_group(sg, acc, sycl::plus<T>());
-  }
+  return spmv::sub_group_sum(sg, acc);
 }
 
 // The kernel object of both families: row pointers, column indices, values and x are read, y

@@ -5,6 +5,7 @@
 // sources beside this header instantiate it per memory model.
 #include "decls/spmv_launchers.hpp"
 #include "mv/spmv_common.hpp"
+#include "mv/spmv_names.hpp"
 
 #include <tessal/quor/sparse/exceptions.hpp>
 
@@ -15,30 +16,16 @@
 namespace tessal::quor::sparse::gpu::csr::kernels {
 
 // Kernel names: precision, index width and memory model in the name, <WG, VEC> as arguments.
-template <int WG, int VEC> class sgemv_syclvec_csr_kernel_i8_usm;
-template <int WG, int VEC> class sgemv_syclvec_csr_kernel_i4_usm;
-template <int WG, int VEC> class dgemv_syclvec_csr_kernel_i8_usm;
-template <int WG, int VEC> class dgemv_syclvec_csr_kernel_i4_usm;
-template <int WG, int VEC> class sgemv_syclvec_csr_kernel_i8_buf;
-template <int WG, int VEC> class sgemv_syclvec_csr_kernel_i4_buf;
-template <int WG, int VEC> class dgemv_syclvec_csr_kernel_i8_buf;
-template <int WG, int VEC> class dgemv_syclvec_csr_kernel_i4_buf;
-
 template <class T, class I, memory_model M, int WG, int VEC>
 struct syclvec_kernel_name;
-#define QS_SYCLVEC_NAME(T, I, M, NAME)                        \
-  template <int WG, int VEC>                                  \
-  struct syclvec_kernel_name<T, I, memory_model::M, WG, VEC> { \
-    using type = NAME<WG, VEC>;                               \
+#define QS_SYCLVEC_NAME(T, L, I, IT, MM, MT)                         \
+  template <int WG, int VEC>                                         \
+  class L##gemv_syclvec_csr_kernel_##IT##_##MT;                      \
+  template <int WG, int VEC>                                         \
+  struct syclvec_kernel_name<T, I, memory_model::MM, WG, VEC> {      \
+    using type = L##gemv_syclvec_csr_kernel_##IT##_##MT<WG, VEC>;    \
   };
-QS_SYCLVEC_NAME(float, std::int64_t, usm, sgemv_syclvec_csr_kernel_i8_usm)
-QS_SYCLVEC_NAME(float, std::int32_t, usm, sgemv_syclvec_csr_kernel_i4_usm)
-QS_SYCLVEC_NAME(double, std::int64_t, usm, dgemv_syclvec_csr_kernel_i8_usm)
-QS_SYCLVEC_NAME(double, std::int32_t, usm, dgemv_syclvec_csr_kernel_i4_usm)
-QS_SYCLVEC_NAME(float, std::int64_t, buffer, sgemv_syclvec_csr_kernel_i8_buf)
-QS_SYCLVEC_NAME(float, std::int32_t, buffer, sgemv_syclvec_csr_kernel_i4_buf)
-QS_SYCLVEC_NAME(double, std::int64_t, buffer, dgemv_syclvec_csr_kernel_i8_buf)
-QS_SYCLVEC_NAME(double, std::int32_t, buffer, dgemv_syclvec_csr_kernel_i4_buf)
+QS_SPMV_NAMES_REAL(QS_SYCLVEC_NAME)
 #undef QS_SYCLVEC_NAME
 
 // Sum of the lanes in a fixed pairing order, so that a row's result does not depend on WG.

@@ -9,6 +9,7 @@
 // the kernel choice selects this family only for matrices whose arrays stay within that reach.
 #include "decls/spmv_launchers.hpp"
 #include "mv/spmv_common.hpp"
+#include "mv/spmv_names.hpp"
 
 #include <sycl/ext/tessal/vexa.hpp>
 #include <sycl/sycl.hpp>
@@ -21,24 +22,16 @@ namespace tessal::quor::sparse::gpu::csr::kernels {
 
 // Kernel names, one class template per value type, index width and memory model, over the rows
 // per work-item B and the lane width.
-#define QS_VEXA_KERNEL_NAME(letter, T, itag, I, mtag, M)                                       \
-  template <int B, int SG>                                                                    \
-  class letter##gemv_vexa_csr_kernel_##itag##_##mtag;                                         \
-  template <int B>                                                                            \
-  struct vexa_kernel_name<T, I, memory_model::M, B> {                                          \
-    using type = letter##gemv_vexa_csr_kernel_##itag##_##mtag<B, 32>;                          \
-  };
-
 template <class T, class I, memory_model M, int B>
 struct vexa_kernel_name;
-QS_VEXA_KERNEL_NAME(s, float, i8, std::int64_t, usm, usm)
-QS_VEXA_KERNEL_NAME(s, float, i4, std::int32_t, usm, usm)
-QS_VEXA_KERNEL_NAME(d, double, i8, std::int64_t, usm, usm)
-QS_VEXA_KERNEL_NAME(d, double, i4, std::int32_t, usm, usm)
-QS_VEXA_KERNEL_NAME(s, float, i8, std::int64_t, buf, buffer)
-QS_VEXA_KERNEL_NAME(s, float, i4, std::int32_t, buf, buffer)
-QS_VEXA_KERNEL_NAME(d, double, i8, std::int64_t, buf, buffer)
-QS_VEXA_KERNEL_NAME(d, double, i4, std::int32_t, buf, buffer)
+#define QS_VEXA_KERNEL_NAME(T, L, I, IT, MM, MT)                \
+  template <int B, int SG>                                      \
+  class L##gemv_vexa_csr_kernel_##IT##_##MT;                    \
+  template <int B>                                              \
+  struct vexa_kernel_name<T, I, memory_model::MM, B> {          \
+    using type = L##gemv_vexa_csr_kernel_##IT##_##MT<B, 32>;    \
+  };
+QS_SPMV_NAMES_REAL(QS_VEXA_KERNEL_NAME)
 #undef QS_VEXA_KERNEL_NAME
 
 namespace vexa_access {

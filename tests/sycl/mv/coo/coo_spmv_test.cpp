@@ -1,25 +1,26 @@
 // COO SpMV for USM and buffer data: every operation with alpha and beta cases against a dense
 // reference, the kernel chosen by where y lives, ranges refused before anything runs, empty
 // matrices, and ordering after the caller's work.
-#include "../csc/csc_spmv_support.hpp"
-#include "../csr/row_spmv_support.hpp"
+#include "spmv_support.hpp"
 
 #include <tessal/quor/sparse/exceptions.hpp>
 
-#include <chrono>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 namespace {
 
 namespace sparse = tessal::quor::sparse;
 using sparse::memory_model;
 using tessal::quor::transpose;
-using row_spmv::combo;
-using row_spmv::ends_with;
-using row_spmv::make_value;
-using row_spmv::nan_value;
+using qs::test::spmv::combo;
+using qs::test::spmv::any_nan;
+using qs::test::spmv::ends_with;
+using qs::test::spmv::hashed_vector;
+using qs::test::spmv::letter;
+using qs::test::spmv::make_value;
+using qs::test::spmv::name_suffix;
+using qs::test::spmv::nan_value;
 
 constexpr std::size_t sentinels = 4;
 
@@ -77,24 +78,24 @@ class CooSpmv : public ::testing::Test {
   using I = typename C::index;
   static constexpr memory_model M = C::model;
   template <class E>
-  using array = qs::test::csc::device_array<E, M>;
+  using array = qs::test::spmv::device_array<E, M>;
 
   static std::string kernel_name(bool atomic) {
-    return std::string(1, row_spmv::letter<T>()) + (atomic ? "gemv_coo_default_kernel" : "gemv_coo_default_non_atomics_kernel") +
-           row_spmv::name_suffix<C>();
+    return std::string(1, letter<T>()) + (atomic ? "gemv_coo_default_kernel" : "gemv_coo_default_non_atomics_kernel") +
+           name_suffix<C>();
   }
 
   // The operands of one product on the device; y has sentinels past its length.
   struct operands {
     operands(sycl::queue& q, const qs::test::coo_matrix<I, T>& a, transpose op, std::uint64_t seed, T beta,
              sycl::usm::alloc y_kind = sycl::usm::alloc::shared)
-        : a(a), op(op), x(row_spmv::hashed_vector<T>(in_len(), seed)), y_old(initial_y(seed, beta)),
+        : a(a), op(op), x(hashed_vector<T>(in_len(), seed)), y_old(initial_y(seed, beta)),
           ri(q, a.row), ci(q, a.col), va(q, a.val), xa(q, x), ya(q, y_old, y_kind) {}
 
     std::size_t out_len() const { return static_cast<std::size_t>(op == transpose::nontrans ? a.rows : a.cols); }
     std::size_t in_len() const { return static_cast<std::size_t>(op == transpose::nontrans ? a.cols : a.rows); }
     std::vector<T> initial_y(std::uint64_t seed, T beta) const {
-      std::vector<T> y = row_spmv::hashed_vector<T>(out_len() + sentinels, seed + 7);
+      std::vector<T> y = hashed_vector<T>(out_len() + sentinels, seed + 7);
       if (beta == T(0)) std::fill(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(out_len()), nan_value<T>());
       return y;
     }
@@ -115,16 +116,16 @@ class CooSpmv : public ::testing::Test {
     void check(T alpha, T beta, const std::string& what) {
       std::vector<bool> touched;
       const std::vector<T> want = reference(a, op, x, alpha, beta, y_old, touched);
-      const std::vector<T> got = ya.to_host();
+      const std::vector<T> got = ya.read();
       const double tol = 4 * std::max({1.0, double(std::abs(alpha)), double(std::abs(beta))}) *
                          qs::test::tolerance<T>(a.row.size() + 4);
       for (std::size_t i = 0; i < got.size(); ++i) {
         if (i >= out_len()) {
           EXPECT_EQ(got[i], y_old[i]) << what << ": sentinel " << i;
-        } else if (!touched[i] && row_spmv::any_nan(alpha)) {
+        } else if (!touched[i] && any_nan(alpha)) {
           continue;
-        } else if (row_spmv::any_nan(want[i])) {
-          EXPECT_TRUE(row_spmv::any_nan(got[i])) << what << " element " << i << ": got " << got[i];
+        } else if (any_nan(want[i])) {
+          EXPECT_TRUE(any_nan(got[i])) << what << " element " << i << ": got " << got[i];
         } else {
           EXPECT_LE(std::abs(got[i] - want[i]), tol * std::max(1.0, double(std::abs(want[i]))))
               << what << " element " << i << ": got " << got[i] << ", want " << want[i];
@@ -150,18 +151,7 @@ class CooSpmv : public ::testing::Test {
   sycl::queue q = qs::test::gpu_queue();
 };
 
-using combos = ::testing::Types<
-    combo<float, std::int32_t, memory_model::usm>, combo<float, std::int64_t, memory_model::usm>,
-    combo<double, std::int32_t, memory_model::usm>, combo<double, std::int64_t, memory_model::usm>,
-    combo<std::complex<float>, std::int32_t, memory_model::usm>,
-    combo<std::complex<float>, std::int64_t, memory_model::usm>,
-    combo<std::complex<double>, std::int32_t, memory_model::usm>,
-    combo<std::complex<double>, std::int64_t, memory_model::usm>, combo<float, std::int32_t, memory_model::buffer>,
-    combo<float, std::int64_t, memory_model::buffer>, combo<double, std::int32_t, memory_model::buffer>,
-    combo<double, std::int64_t, memory_model::buffer>, combo<std::complex<float>, std::int32_t, memory_model::buffer>,
-    combo<std::complex<float>, std::int64_t, memory_model::buffer>,
-    combo<std::complex<double>, std::int32_t, memory_model::buffer>,
-    combo<std::complex<double>, std::int64_t, memory_model::buffer>>;
+using combos = qs::test::spmv::all_combos;
 TYPED_TEST_SUITE(CooSpmv, combos);
 
 // Every operation, alpha and beta case and place of y: the beta pass alone when alpha is zero,
@@ -235,7 +225,7 @@ TYPED_TEST(CooSpmv, RefusedRangesLeaveYUntouched) {
       EXPECT_EQ(e.code(), sycl::make_error_code(sycl::errc::nd_range));
     }
     EXPECT_EQ(log.size(), 0u);
-    EXPECT_EQ(p.ya.to_host(), p.y_old);
+    EXPECT_EQ(p.ya.read(), p.y_old);
   }
 }
 
@@ -246,22 +236,8 @@ TYPED_TEST(CooSpmv, RunsAfterTheCallersWork) {
   using I = typename TestFixture::I;
   const auto a = make_coo<T, I>(19, 13, 60, 1, 17);
   typename TestFixture::operands p(this->q, a, transpose::trans, 6, T(1));
-  const std::vector<T> x_new = row_spmv::hashed_vector<T>(p.in_len(), 99);
-  auto xs = p.xa.get();
-  sycl::event writer = this->q.submit([&](sycl::handler& cgh) {
-    if constexpr (TestFixture::M == memory_model::usm) {
-      cgh.host_task([=] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        std::copy(x_new.begin(), x_new.end(), xs);
-      });
-    } else {
-      sycl::accessor<T, 1, sycl::access_mode::write, sycl::target::host_task> acc(*xs, cgh);
-      cgh.host_task([=] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        std::copy(x_new.begin(), x_new.end(), &acc[0]);
-      });
-    }
-  });
+  const std::vector<T> x_new = hashed_vector<T>(p.in_len(), 99);
+  sycl::event writer = qs::test::spmv::write_after_delay(this->q, p.xa, x_new);
   p.run(this->q, T(2), T(1), a.nnz(), {writer}).wait();
   p.x = x_new;
   p.check(T(2), T(1), "after the writer");

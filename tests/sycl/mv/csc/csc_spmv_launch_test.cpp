@@ -65,7 +65,7 @@ TYPED_TEST(CscLaunch, RecordChoosesInstanceAndGeometry) {
       EXPECT_EQ(k[1].sub_group_size, g.sub_group) << name;
     }
     EXPECT_EQ(k[0].global[0], 6u) << "beta pass over ncols";
-    expect_matches_reference(d.y.to_host(), p, 1.5f, 0.5f, false, to_string(g.choice));
+    expect_matches_reference(d.y.read(), p, 1.5f, 0.5f, false, to_string(g.choice));
   }
 }
 
@@ -83,7 +83,7 @@ void expect_refused(sycl::queue& q, const launch_choice& c, std::int64_t ncols, 
     check(std::current_exception());
   }
   EXPECT_EQ(log.size(), 0u) << to_string(c) << ": submitted before refusing";
-  EXPECT_EQ(d.y.to_host(), p.y) << to_string(c);
+  EXPECT_EQ(d.y.read(), p.y) << to_string(c);
 }
 
 void expect_message(std::exception_ptr e, const char* text) {
@@ -131,7 +131,7 @@ TEST(CscLaunchUsm, RefusesHostY) {
   for (const launch_choice& c : all_choices<double>()) {
     device_problem<double, std::int32_t, memory_model::usm> d(q, p, sycl::usm::alloc::device);
     d.run(c, 0.5, -2.0, false).wait();
-    expect_matches_reference(d.y.to_host(), p, 0.5, -2.0, false, to_string(c));
+    expect_matches_reference(d.y.read(), p, 0.5, -2.0, false, to_string(c));
   }
 }
 
@@ -160,7 +160,7 @@ TYPED_TEST(CscLaunch, RefusesMissingSubGroupSize) {
   auto p = make_problem<float, std::int64_t>({2, 0, 3}, 4, 0, 21);
   device_problem<float, std::int64_t, M> d(q, p);
   d.run({family::subgroup, 8, 16}, 2.0f, 1.0f, false).wait();
-  expect_matches_reference(d.y.to_host(), p, 2.0f, 1.0f, false, "subgroup<8,16>");
+  expect_matches_reference(d.y.read(), p, 2.0f, 1.0f, false, "subgroup<8,16>");
 }
 
 }  // namespace

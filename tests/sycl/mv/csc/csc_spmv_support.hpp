@@ -1,4 +1,4 @@
-// Operands of the CSC SpMV launchers in either memory model, the three launchers behind one call,
+// Operands of the CSC SpMV launchers, the three launchers behind one call,
 // and the dense reference of y = alpha * op(A) x + beta * y with op the transpose (or the
 // conjugate transpose) of a CSR matrix A.
 #pragma once
@@ -6,6 +6,7 @@
 #include "decls/spmv_launchers.hpp"
 #include "library_test.hpp"
 #include "sparse_gen.hpp"
+#include "spmv_support.hpp"
 
 #include <sycl/ext/tessal/platform.hpp>
 
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,58 +21,8 @@ namespace qs::test::csc {
 
 namespace sparse = tessal::quor::sparse;
 using sparse::memory_model;
-
-template <class V, class I, memory_model M>
-struct case_types {
-  using value = V;
-  using index = I;
-  static constexpr memory_model model = M;
-};
-
-// An array handed to a launcher: a shared (or other kind of) USM allocation, or a buffer.
-template <class T, memory_model M>
-class device_array {
- public:
-  device_array(sycl::queue& q, const std::vector<T>& v, sycl::usm::alloc kind = sycl::usm::alloc::shared)
-      : q_(q), n_(v.size()) {
-    const std::size_t n = n_ == 0 ? 1 : n_;
-    if constexpr (M == memory_model::usm) {
-      p_ = sycl::malloc<T>(n, q, kind);
-      if (n_ != 0) q.memcpy(p_, v.data(), n_ * sizeof(T)).wait();
-    } else {
-      b_ = std::make_unique<sycl::buffer<T, 1>>(sycl::range<1>(n));
-      sycl::host_accessor<T, 1> a(*b_);
-      for (std::size_t i = 0; i < n_; ++i) a[i] = v[i];
-    }
-  }
-  device_array(const device_array&) = delete;
-  device_array& operator=(const device_array&) = delete;
-  ~device_array() {
-    if constexpr (M == memory_model::usm) sycl::free(p_, q_);
-  }
-  sparse::container_ptr<T, M> get() {
-    if constexpr (M == memory_model::usm)
-      return p_;
-    else
-      return b_.get();
-  }
-  std::vector<T> to_host() {
-    std::vector<T> out(n_);
-    if constexpr (M == memory_model::usm) {
-      if (n_ != 0) q_.memcpy(out.data(), p_, n_ * sizeof(T)).wait();
-    } else {
-      sycl::host_accessor<T, 1> a(*b_);
-      for (std::size_t i = 0; i < n_; ++i) out[i] = a[i];
-    }
-    return out;
-  }
-
- private:
-  sycl::queue q_;
-  std::size_t n_;
-  T* p_ = nullptr;
-  std::unique_ptr<sycl::buffer<T, 1>> b_;
-};
+using spmv::combo;
+using spmv::device_array;
 
 enum class family { default_kernel, syclvec, subgroup };
 

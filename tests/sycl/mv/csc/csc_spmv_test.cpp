@@ -16,12 +16,12 @@ using namespace qs::test::csc;
 namespace ext = sycl::ext::tessal;
 
 using cases = ::testing::Types<
-    case_types<float, std::int32_t, memory_model::usm>, case_types<double, std::int64_t, memory_model::usm>,
-    case_types<std::complex<float>, std::int32_t, memory_model::usm>,
-    case_types<std::complex<double>, std::int64_t, memory_model::usm>,
-    case_types<float, std::int64_t, memory_model::buffer>, case_types<double, std::int32_t, memory_model::buffer>,
-    case_types<std::complex<float>, std::int64_t, memory_model::buffer>,
-    case_types<std::complex<double>, std::int32_t, memory_model::buffer>>;
+    combo<float, std::int32_t, memory_model::usm>, combo<double, std::int64_t, memory_model::usm>,
+    combo<std::complex<float>, std::int32_t, memory_model::usm>,
+    combo<std::complex<double>, std::int64_t, memory_model::usm>,
+    combo<float, std::int64_t, memory_model::buffer>, combo<double, std::int32_t, memory_model::buffer>,
+    combo<std::complex<float>, std::int64_t, memory_model::buffer>,
+    combo<std::complex<double>, std::int32_t, memory_model::buffer>>;
 
 template <class C>
 class CscSpmv : public ::testing::Test {};
@@ -69,7 +69,7 @@ TYPED_TEST(CscSpmv, TransposedProductsMatchDenseReference) {
           d.run(c, s.alpha, s.beta, conj).wait();
           const std::string what = to_string(c) + " base " + std::to_string(base) + " conj " + std::to_string(conj) +
                                    " beta " + (s.beta == V(0) ? "0" : "nonzero");
-          expect_matches_reference(d.y.to_host(), p, s.alpha, s.beta, conj, what);
+          expect_matches_reference(d.y.read(), p, s.alpha, s.beta, conj, what);
           const auto kernels = log.kernels();
           ASSERT_EQ(kernels.size(), 2u) << what;
           EXPECT_NE(kernels[0].kernel_name.find("spmv_beta_pass<"), std::string::npos) << kernels[0].kernel_name;
@@ -107,7 +107,7 @@ TYPED_TEST(CscSpmv, ContendedColumnAfterBetaPassAndChainedCalls) {
     sycl::event first = d.run(c, alpha, V(0), false);
     std::vector<sycl::event> deps{first};
     run<V, I, M>(q, c, d.rec, d.rp, d.ci, d.val, d.x, d.y, I(0), p.a.cols, p.a.rows, alpha, V(1), true, deps).wait();
-    const auto y = d.y.to_host();
+    const auto y = d.y.read();
     EXPECT_EQ(y[0], V(0)) << to_string(c);
     EXPECT_EQ(y[1], V(2 * 3 * rows)) << to_string(c);  // exact: small integers in any order
     EXPECT_EQ(y[2], V(0)) << to_string(c);
@@ -127,14 +127,14 @@ TYPED_TEST(CscSpmv, EmptyShapes) {
       auto p = make_problem<V, I>({}, 9, 0, 3);
       device_problem<V, I, M> d(q, p);
       d.run(c, V(2), V(-1.5), false).wait();
-      expect_matches_reference(d.y.to_host(), p, V(2), V(-1.5), false, to_string(c));
+      expect_matches_reference(d.y.read(), p, V(2), V(-1.5), false, to_string(c));
     }
     {
       auto p = make_problem<V, I>({0, 0, 0, 0, 0}, 0, 0, 3);
       device_problem<V, I, M> d(q, p);
       ext::launch_log log;
       d.run(c, V(2), V(0), false).wait();
-      EXPECT_EQ(d.y.to_host(), p.y) << to_string(c);
+      EXPECT_EQ(d.y.read(), p.y) << to_string(c);
       EXPECT_EQ(log.kernels().size(), 2u) << to_string(c);
     }
   }
@@ -164,7 +164,7 @@ TYPED_TEST(CscSpmv, RealMatrices) {
       for (bool conj : {false, true}) {
         device_problem<V, I, M> d(q, p);
         d.run(c, alpha, beta, conj).wait();
-        expect_matches_reference(d.y.to_host(), p, alpha, beta, conj, file + " " + to_string(c));
+        expect_matches_reference(d.y.read(), p, alpha, beta, conj, file + " " + to_string(c));
       }
     }
   }

@@ -27,14 +27,7 @@ class DefaultSpmv : public ::testing::Test {
   sycl::queue q = qs::test::gpu_queue();
 };
 
-using combos = ::testing::Types<combo<std::complex<float>, std::int32_t, memory_model::usm>,
-                                combo<std::complex<float>, std::int64_t, memory_model::usm>,
-                                combo<std::complex<double>, std::int32_t, memory_model::usm>,
-                                combo<std::complex<double>, std::int64_t, memory_model::usm>,
-                                combo<std::complex<float>, std::int32_t, memory_model::buffer>,
-                                combo<std::complex<float>, std::int64_t, memory_model::buffer>,
-                                combo<std::complex<double>, std::int32_t, memory_model::buffer>,
-                                combo<std::complex<double>, std::int64_t, memory_model::buffer>>;
+using combos = qs::test::spmv::complex_combos;
 TYPED_TEST_SUITE(DefaultSpmv, combos);
 
 // The kernel of the instance over one work-item per row, with and without conjugation of the
@@ -48,7 +41,7 @@ TYPED_TEST(DefaultSpmv, ProductWithAndWithoutConjugation) {
   for (const int base : {0, 1}) {
     for (const bool conj : {false, true}) {
       const std::string what = "base " + std::to_string(base) + (conj ? " conj" : "");
-      const auto a = make_matrix<T, I>(1025, {0, 1, 5, 40, 2}, base, 13 + base);
+      const auto a = make_matrix<T, I>(1025, ncols, {0, 1, 5, 40, 2}, base, 13 + base);
       problem<TypeParam> p(this->q, a, hashed_vector<T>(ncols, 3), initial_y<T>(1025, beta));
       sycl::ext::tessal::launch_log log;
       p.run(this->q, &TestFixture::launch, -1, -1, alpha, beta, conj).wait();
@@ -76,7 +69,7 @@ TYPED_TEST(DefaultSpmv, SharedMatrix) {
 TYPED_TEST(DefaultSpmv, AlphaBetaCases) {
   using T = typename TestFixture::T;
   using I = typename TestFixture::I;
-  const auto a = make_matrix<T, I>(67, {0, 3, 8, 1}, 0);
+  const auto a = make_matrix<T, I>(67, ncols, {0, 3, 8, 1}, 0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::vector<std::pair<T, T>> cases;
   for (double al : {0.0, 1.0, -1.0, 2.5})
@@ -106,7 +99,7 @@ TYPED_TEST(DefaultSpmv, AlphaBetaCases) {
 TYPED_TEST(DefaultSpmv, EmptyAndRefusedRowCounts) {
   using T = typename TestFixture::T;
   using I = typename TestFixture::I;
-  auto a = make_matrix<T, I>(0, {1}, 0);
+  auto a = make_matrix<T, I>(0, ncols, {1}, 0);
   {
     problem<TypeParam> p(this->q, a, hashed_vector<T>(ncols, 3), initial_y<T>(0, make_value<T>(0)));
     sycl::ext::tessal::launch_log log;
@@ -115,7 +108,7 @@ TYPED_TEST(DefaultSpmv, EmptyAndRefusedRowCounts) {
     EXPECT_EQ(log.kernels()[0].global[0], 0u);
     EXPECT_EQ(p.ya.read(), p.y_old);
   }
-  a = make_matrix<T, I>(3, {2}, 0);
+  a = make_matrix<T, I>(3, ncols, {2}, 0);
   for (const std::int64_t rows : {std::int64_t{-1}, std::int64_t{1} << 31}) {
     if (rows > std::numeric_limits<I>::max()) continue;
     a.rows = static_cast<I>(rows);
@@ -137,7 +130,7 @@ TYPED_TEST(DefaultSpmv, EmptyAndRefusedRowCounts) {
 TYPED_TEST(DefaultSpmv, RunsAfterTheCallersWork) {
   using T = typename TestFixture::T;
   using I = typename TestFixture::I;
-  const auto a = make_matrix<T, I>(21, {1, 4, 9}, 1);
+  const auto a = make_matrix<T, I>(21, ncols, {1, 4, 9}, 1);
   const T alpha = make_value<T>(2, 1), beta = make_value<T>(1);
   problem<TypeParam> p(this->q, a, std::vector<T>(ncols, T(0)), initial_y<T>(21, beta));
   const std::vector<T> x_new = hashed_vector<T>(ncols, 9);

@@ -36,18 +36,7 @@ class MarraySpmv : public ::testing::Test {
   sycl::queue q = qs::test::gpu_queue();
 };
 
-using combos = ::testing::Types<
-    combo<float, std::int32_t, memory_model::usm>, combo<float, std::int64_t, memory_model::usm>,
-    combo<double, std::int32_t, memory_model::usm>, combo<double, std::int64_t, memory_model::usm>,
-    combo<std::complex<float>, std::int32_t, memory_model::usm>,
-    combo<std::complex<float>, std::int64_t, memory_model::usm>,
-    combo<std::complex<double>, std::int32_t, memory_model::usm>,
-    combo<std::complex<double>, std::int64_t, memory_model::usm>, combo<float, std::int32_t, memory_model::buffer>,
-    combo<float, std::int64_t, memory_model::buffer>, combo<double, std::int32_t, memory_model::buffer>,
-    combo<double, std::int64_t, memory_model::buffer>, combo<std::complex<float>, std::int32_t, memory_model::buffer>,
-    combo<std::complex<float>, std::int64_t, memory_model::buffer>,
-    combo<std::complex<double>, std::int32_t, memory_model::buffer>,
-    combo<std::complex<double>, std::int64_t, memory_model::buffer>>;
+using combos = qs::test::spmv::all_combos;
 TYPED_TEST_SUITE(MarraySpmv, combos);
 
 // Every (WG, VEC) pair runs the kernel named with exactly that pair over ceil(nrows / WG) groups,
@@ -61,7 +50,7 @@ TYPED_TEST(MarraySpmv, EveryPairOverRowLengthsAroundTheWidth) {
     for (int wg : {4, 64, 256}) {
       const std::vector<std::int64_t> lengths = {0, 1, vec - 1, vec, vec + 1, 2 * vec - 1, 2 * vec, 3 * vec + 1};
       const std::int64_t rows = wg + 3;
-      const auto a = make_matrix<T, I>(rows, lengths, pair % 2, 11 + pair);
+      const auto a = make_matrix<T, I>(rows, ncols, lengths, pair % 2, 11 + pair);
       const T alpha = make_value<T>(1.5, -0.5), beta = make_value<T>(-1, 0.25);
       const bool conj = pair % 3 == 0;
       const std::string what = this->kernel_name(wg, vec);
@@ -85,7 +74,7 @@ TYPED_TEST(MarraySpmv, AlphaBetaCases) {
   using T = typename TestFixture::T;
   using I = typename TestFixture::I;
   const int vec = 2 * this->v0;
-  const auto a = make_matrix<T, I>(70, {0, 3, vec, vec + 1, 2 * vec - 1, 1}, 0);
+  const auto a = make_matrix<T, I>(70, ncols, {0, 3, vec, vec + 1, 2 * vec - 1, 1}, 0);
   std::vector<std::pair<T, T>> cases;
   for (double al : {0.0, 1.0, -1.0, 2.5})
     for (double be : {0.0, 1.0, -1.0, 2.5}) cases.emplace_back(make_value<T>(al), make_value<T>(be));
@@ -126,7 +115,7 @@ TYPED_TEST(MarraySpmv, RefusesPairsWithoutInstance) {
   const int v0 = this->v0;
   const std::vector<std::pair<int, int>> bad = {{128, v0},     {32, 2 * v0}, {8, 4 * v0}, {0, v0},
                                                 {4, 8 * v0},   {256, v0 / 2}, {256, 32},  {-1, -1}};
-  const auto a = make_matrix<T, I>(9, {2, 5}, 0);
+  const auto a = make_matrix<T, I>(9, ncols, {2, 5}, 0);
   for (const auto& [wg, vec] : bad) {
     const std::string what = "pair (" + std::to_string(wg) + ", " + std::to_string(vec) + ")";
     problem<TypeParam> p(this->q, a, hashed_vector<T>(ncols, 3), initial_y<T>(9, make_value<T>(1)));
@@ -147,7 +136,7 @@ TYPED_TEST(MarraySpmv, RefusesPairsWithoutInstance) {
 TYPED_TEST(MarraySpmv, EmptyAndOversizedRowCounts) {
   using T = typename TestFixture::T;
   using I = typename TestFixture::I;
-  auto empty = make_matrix<T, I>(0, {1}, 0);
+  auto empty = make_matrix<T, I>(0, ncols, {1}, 0);
   {
     problem<TypeParam> p(this->q, empty, hashed_vector<T>(ncols, 3), initial_y<T>(0, make_value<T>(0)));
     sycl::ext::tessal::launch_log log;
@@ -156,7 +145,7 @@ TYPED_TEST(MarraySpmv, EmptyAndOversizedRowCounts) {
     EXPECT_EQ(log.kernels()[0].global[0], 0u);
     EXPECT_EQ(p.ya.read(), p.y_old);
   }
-  auto huge = make_matrix<T, I>(3, {2}, 0);
+  auto huge = make_matrix<T, I>(3, ncols, {2}, 0);
   for (const std::int64_t rows : {std::int64_t{std::numeric_limits<I>::max()}, std::int64_t{1} << 31}) {
     if (rows > std::numeric_limits<I>::max()) continue;
     huge.rows = static_cast<I>(rows);
@@ -178,7 +167,7 @@ TYPED_TEST(MarraySpmv, EmptyAndOversizedRowCounts) {
 TYPED_TEST(MarraySpmv, RunsAfterTheCallersWork) {
   using T = typename TestFixture::T;
   using I = typename TestFixture::I;
-  const auto a = make_matrix<T, I>(21, {1, 4, 9}, 1);
+  const auto a = make_matrix<T, I>(21, ncols, {1, 4, 9}, 1);
   const T alpha = make_value<T>(2), beta = make_value<T>(1);
   problem<TypeParam> p(this->q, a, std::vector<T>(ncols, T(0)), initial_y<T>(21, beta));
   const std::vector<T> x_new = hashed_vector<T>(ncols, 9);

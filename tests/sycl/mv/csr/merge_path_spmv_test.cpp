@@ -1,8 +1,9 @@
 // Merge-path CSR SpMV and its carry-out fix-up, for every value and index type and both memory
-// models, against a dense reference computed here.
+// models, against a dense reference.
 #include "decls/merge_path_analysis.hpp"
 #include "decls/spmv_launchers.hpp"
 #include "library_test.hpp"
+#include "spmv_support.hpp"
 
 #include <sycl/ext/tessal/platform.hpp>
 #include <tessal/quor/sparse/exceptions.hpp>
@@ -16,54 +17,9 @@
 namespace sparse = tessal::quor::sparse;
 using sparse::memory_model;
 namespace ext = sycl::ext::tessal;
+using qs::test::spmv::device_array;
 
 namespace {
-
-// An array in memory model M: a USM allocation of the given kind, or a buffer.
-template <class U, memory_model M>
-class dev_array {
- public:
-  dev_array(sycl::queue& q, const std::vector<U>& v, sycl::usm::alloc kind = sycl::usm::alloc::shared)
-      : q_(q), n_(v.size()) {
-    const std::size_t n = std::max<std::size_t>(n_, 1);
-    if constexpr (M == memory_model::usm) {
-      p_ = sycl::malloc<U>(n, q, kind);
-      if (n_ != 0) q.memcpy(p_, v.data(), n_ * sizeof(U)).wait();
-    } else {
-      b_ = std::make_unique<sycl::buffer<U, 1>>(sycl::range<1>(n));
-      sycl::host_accessor<U, 1> a(*b_);
-      std::copy(v.begin(), v.end(), &a[0]);
-    }
-  }
-  dev_array(const dev_array&) = delete;
-  dev_array& operator=(const dev_array&) = delete;
-  ~dev_array() {
-    if constexpr (M == memory_model::usm) sycl::free(p_, q_);
-  }
-  sparse::container_ptr<U, M> get() {
-    if constexpr (M == memory_model::usm)
-      return p_;
-    else
-      return b_.get();
-  }
-  void* container() { return static_cast<void*>(get()); }
-  std::vector<U> host() {
-    std::vector<U> out(n_);
-    if constexpr (M == memory_model::usm) {
-      if (n_ != 0) q_.memcpy(out.data(), p_, n_ * sizeof(U)).wait();
-    } else {
-      sycl::host_accessor<U, 1, sycl::access_mode::read> a(*b_);
-      std::copy(&a[0], &a[0] + n_, out.begin());
-    }
-    return out;
-  }
-
- private:
-  sycl::queue q_;
-  std::size_t n_;
-  U* p_ = nullptr;
-  std::unique_ptr<sycl::buffer<U, 1>> b_;
-};
 
 // Partition starts of the merge of row ends with entries (a row end first when both are due),
 // cut into P partitions of q or q + 1 steps as the analysis cuts them.
@@ -118,15 +74,15 @@ struct merge_product {
     for (I r = 0; r < nrows; ++r) y0.push_back(value_of<T>(gen));
     std::vector<I> pr, pn;
     host_partitions(rp, base, partitions, pr, pn);
-    d_rp = std::make_unique<dev_array<I, M>>(q, rp);
-    d_ci = std::make_unique<dev_array<I, M>>(q, ci);
-    d_va = std::make_unique<dev_array<T, M>>(q, va);
-    d_x = std::make_unique<dev_array<T, M>>(q, xv);
-    d_y = std::make_unique<dev_array<T, M>>(q, y0, y_kind);
-    d_pr = std::make_unique<dev_array<I, M>>(q, pr, sycl::usm::alloc::device);
-    d_pn = std::make_unique<dev_array<I, M>>(q, pn, sycl::usm::alloc::device);
-    d_cr = std::make_unique<dev_array<I, M>>(q, std::vector<I>(partitions, -7), sycl::usm::alloc::device);
-    d_cv = std::make_unique<dev_array<T, M>>(q, std::vector<T>(partitions, T(5)), sycl::usm::alloc::device);
+    d_rp = std::make_unique<device_array<I, M>>(q, rp);
+    d_ci = std::make_unique<device_array<I, M>>(q, ci);
+    d_va = std::make_unique<device_array<T, M>>(q, va);
+    d_x = std::make_unique<device_array<T, M>>(q, xv);
+    d_y = std::make_unique<device_array<T, M>>(q, y0, y_kind);
+    d_pr = std::make_unique<device_array<I, M>>(q, pr, sycl::usm::alloc::device);
+    d_pn = std::make_unique<device_array<I, M>>(q, pn, sycl::usm::alloc::device);
+    d_cr = std::make_unique<device_array<I, M>>(q, std::vector<I>(partitions, -7), sycl::usm::alloc::device);
+    d_cv = std::make_unique<device_array<T, M>>(q, std::vector<T>(partitions, T(5)), sycl::usm::alloc::device);
     rec.kernelParam1 = subgroups;
     rec.kernelParam2 = 32;
     rec.numPartitions = static_cast<std::int32_t>(partitions);
@@ -140,13 +96,13 @@ struct merge_product {
   // New y contents (and the start values the reference uses).
   void set_y(const std::vector<T>& v) {
     y0 = v;
-    d_y = std::make_unique<dev_array<T, M>>(q, y0);
+    d_y = std::make_unique<device_array<T, M>>(q, y0);
   }
 
   sycl::event run(T alpha, T beta, bool conj, const std::vector<sycl::event>& deps = {}) {
     return run_on(*d_x, *d_y, alpha, beta, conj, deps);
   }
-  sycl::event run_on(dev_array<T, M>& x, dev_array<T, M>& y, T alpha, T beta, bool conj,
+  sycl::event run_on(device_array<T, M>& x, device_array<T, M>& y, T alpha, T beta, bool conj,
                      const std::vector<sycl::event>& deps = {}) {
     I b = base, n = nrows;
     return sparse::gpu::csr::kernels::sparse_gemv_merge_based_subgroup<T, I, M>(
@@ -156,16 +112,14 @@ struct merge_product {
 
   // alpha * op(A) * x + beta * y0, with y0 not read when beta is zero.
   std::vector<T> reference(const std::vector<T>& x, T alpha, T beta, bool conj) const {
-    std::vector<T> out(nrows);
-    for (I r = 0; r < nrows; ++r) {
-      T s{};
-      for (I k = rp[r] - base; k < rp[r + 1] - base; ++k) {
-        const T a = conj ? qs::test::conj_if_complex(va[k]) : va[k];
-        s += a * x[ci[k] - base];
-      }
-      out[r] = beta == T(0) ? alpha * s : alpha * s + beta * y0[r];
-    }
-    return out;
+    qs::test::csr_matrix<I, T> a;
+    a.rows = nrows;
+    a.cols = ncols;
+    a.base = base;
+    a.row_ptr = rp;
+    a.col = ci;
+    a.val = va;
+    return qs::test::spmv::dense_reference(a, x, alpha, beta, y0, conj);
   }
   double tol() const {
     int longest = 0;
@@ -177,8 +131,8 @@ struct merge_product {
   I base, nrows, ncols;
   std::vector<I> rp, ci;
   std::vector<T> va, xv, y0;
-  std::unique_ptr<dev_array<I, M>> d_rp, d_ci, d_pr, d_pn, d_cr;
-  std::unique_ptr<dev_array<T, M>> d_va, d_x, d_y, d_cv;
+  std::unique_ptr<device_array<I, M>> d_rp, d_ci, d_pr, d_pn, d_cr;
+  std::unique_ptr<device_array<T, M>> d_va, d_x, d_y, d_cv;
   sparse::gemvInternalData rec;
   sparse::gemvInternalData* record = &rec;  // the record the products use
 };
@@ -222,7 +176,7 @@ void check_case(const product_case& c, std::int32_t subgroups) {
     beta = static_cast<T>(c.beta_re);
   }
   m.run(alpha, beta, c.conj).wait_and_throw();
-  qs::test::expect_near_vector(m.d_y->host(), m.reference(m.xv, alpha, beta, c.conj), m.tol());
+  qs::test::expect_near_vector(m.d_y->read(), m.reference(m.xv, alpha, beta, c.conj), m.tol());
 }
 
 TYPED_TEST(MergePathSpmv, MatchesDenseReference) {
@@ -261,7 +215,7 @@ void check_fixup_choice(sycl::usm::alloc y_kind, std::int32_t b, const std::stri
   EXPECT_EQ(kernels[0].local[1], 32u);
   EXPECT_EQ(kernels[0].sub_group_size, 32u);
   EXPECT_NE(kernels[1].kernel_name.find(fixup_name), std::string::npos) << kernels[1].kernel_name;
-  qs::test::expect_near_vector(m.d_y->host(), m.reference(m.xv, alpha, beta, false), m.tol());
+  qs::test::expect_near_vector(m.d_y->read(), m.reference(m.xv, alpha, beta, false), m.tol());
 }
 
 // The merge-path kernel's name and shape, and the fix-up chosen by the kind of y: one work-item
@@ -294,14 +248,14 @@ void check_back_to_back() {
   std::mt19937 gen(23);
   std::vector<T> x2;
   for (I c = 0; c < m.ncols; ++c) x2.push_back(value_of<T>(gen));
-  dev_array<T, M> d_x2(q, x2), d_y2(q, m.y0);
+  device_array<T, M> d_x2(q, x2), d_y2(q, m.y0);
   const T alpha(1), beta(1);
   sycl::event e1 = m.run(alpha, beta, false);
   sycl::event e2 = m.run_on(d_x2, d_y2, alpha, beta, false);
   e1.wait_and_throw();
   e2.wait_and_throw();
-  qs::test::expect_near_vector(m.d_y->host(), m.reference(m.xv, alpha, beta, false), m.tol(), "first");
-  qs::test::expect_near_vector(d_y2.host(), m.reference(x2, alpha, beta, false), m.tol(), "second");
+  qs::test::expect_near_vector(m.d_y->read(), m.reference(m.xv, alpha, beta, false), m.tol(), "first");
+  qs::test::expect_near_vector(d_y2.read(), m.reference(x2, alpha, beta, false), m.tol(), "second");
 }
 
 TEST(MergePathSpmvOrdering, ProductsInARowOnOneMatrix) {
@@ -333,7 +287,7 @@ TEST(MergePathSpmvLaunch, RefusesRecordsWithoutInstance) {
       EXPECT_STREQ(e.what(), "tessal::quor::sparse::merge-based-gemv csr: computation error: internal error");
     }
     EXPECT_EQ(log.size(), 0u);
-    EXPECT_EQ(m.d_y->host(), m.y0);
+    EXPECT_EQ(m.d_y->read(), m.y0);
   }
   // More partitions than 32-lane sub-groups with ids below 2^31: the runtime's range error.
   {
@@ -382,7 +336,7 @@ void check_with_analysis(std::int32_t hw_threads) {
   const T alpha(-1.5), beta(0.5);
   sycl::event e = m.run(alpha, beta, true);
   e.wait_and_throw();
-  qs::test::expect_near_vector(m.d_y->host(), m.reference(m.xv, alpha, beta, true), m.tol());
+  qs::test::expect_near_vector(m.d_y->read(), m.reference(m.xv, alpha, beta, true), m.tol());
   sycl::context ctx = q.get_context();
   sparse::release_gemv_internal_data(&rec, &ctx, sparse::container_type_of<M>);
 }

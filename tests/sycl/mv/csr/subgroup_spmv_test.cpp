@@ -3,6 +3,7 @@
 #include "decls/spmv_launchers.hpp"
 #include "library_test.hpp"
 #include "sparse_gen.hpp"
+#include "spmv_support.hpp"
 
 #include <sycl/ext/tessal/platform.hpp>
 #include <tessal/quor/sparse/exceptions.hpp>
@@ -15,99 +16,17 @@
 
 namespace sparse = tessal::quor::sparse;
 using sparse::memory_model;
+using qs::test::spmv::any_nan;
+using qs::test::spmv::combo;
+using qs::test::spmv::dense_reference;
+using qs::test::spmv::device_array;
+using qs::test::spmv::hashed_vector;
+using qs::test::spmv::make_matrix;
+using qs::test::spmv::make_value;
 
 namespace {
 
-template <class V, class I, memory_model M>
-struct combo {
-  using value = V;
-  using index = I;
-  static constexpr memory_model model = M;
-};
-
-// One array in the memory model under test, filled from the host and read back.
-template <class T, memory_model M>
-class device_array {
- public:
-  device_array(sycl::queue& q, const std::vector<T>& v) : q_(q), n_(v.size()) {
-    if constexpr (M == memory_model::usm) {
-      p_ = sycl::malloc_shared<T>(std::max<std::size_t>(n_, 1), q);
-      std::copy(v.begin(), v.end(), p_);
-    } else {
-      b_.emplace(sycl::range<1>(std::max<std::size_t>(n_, 1)));
-      sycl::host_accessor<T, 1> a(*b_);
-      std::copy(v.begin(), v.end(), &a[0]);
-    }
-  }
-  device_array(const device_array&) = delete;
-  device_array& operator=(const device_array&) = delete;
-  ~device_array() {
-    if constexpr (M == memory_model::usm) sycl::free(p_, q_);
-  }
-  sparse::container_ptr<T, M> get() {
-    if constexpr (M == memory_model::usm)
-      return p_;
-    else
-      return &*b_;
-  }
-  std::vector<T> read() {
-    if constexpr (M == memory_model::usm) {
-      return std::vector<T>(p_, p_ + n_);
-    } else {
-      sycl::host_accessor<T, 1> a(*b_);
-      return std::vector<T>(&a[0], &a[0] + n_);
-    }
-  }
-
- private:
-  sycl::queue q_;
-  std::size_t n_;
-  T* p_ = nullptr;
-  std::optional<sycl::buffer<T, 1>> b_;
-};
-
 constexpr std::int64_t ncols = 40;
-
-// A CSR matrix whose row r has lengths[r % lengths.size()] entries, pseudo-random columns and values.
-template <class T, class I>
-qs::test::csr_matrix<I, T> make_matrix(std::int64_t rows, const std::vector<std::int64_t>& lengths, int base,
-                                       std::uint64_t seed = 7) {
-  qs::test::csr_matrix<I, T> a;
-  a.rows = static_cast<I>(rows);
-  a.cols = static_cast<I>(ncols);
-  a.base = base;
-  a.row_ptr.push_back(static_cast<I>(base));
-  for (std::int64_t r = 0; r < rows; ++r) {
-    const std::int64_t len = lengths[static_cast<std::size_t>(r) % lengths.size()];
-    for (std::int64_t k = 0; k < len; ++k) {
-      a.col.push_back(static_cast<I>((r * 31 + k * 17 + static_cast<std::int64_t>(seed)) % ncols + base));
-      a.val.push_back(qs::test::hashed_value<T>(seed, r, k));
-    }
-    a.row_ptr.push_back(static_cast<I>(a.col.size() + static_cast<std::size_t>(base)));
-  }
-  return a;
-}
-
-// y = alpha * op(A) * x + beta * y over a dense copy of A, in the value type's double precision.
-template <class T, class I>
-std::vector<T> dense_reference(const qs::test::csr_matrix<I, T>& a, const std::vector<T>& x, T alpha, T beta,
-                               const std::vector<T>& y, bool conj) {
-  using W = std::conditional_t<qs::test::is_complex_v<T>, std::complex<double>, double>;
-  std::vector<W> dense(static_cast<std::size_t>(a.rows * ncols), W(0));
-  for (std::int64_t r = 0; r < a.rows; ++r)
-    for (I p = a.row_ptr[r] - a.base; p < a.row_ptr[r + 1] - a.base; ++p) {
-      const T v = conj ? qs::test::conj_if_complex(a.val[p]) : a.val[p];
-      dense[static_cast<std::size_t>(r * ncols + (a.col[p] - a.base))] += static_cast<W>(v);
-    }
-  std::vector<T> out(y);
-  for (std::int64_t r = 0; r < a.rows; ++r) {
-    W s(0);
-    for (std::int64_t c = 0; c < ncols; ++c) s += dense[static_cast<std::size_t>(r * ncols + c)] * static_cast<W>(x[c]);
-    const W old = beta == T(0) ? W(0) : static_cast<W>(y[r]) * static_cast<W>(beta);
-    out[r] = static_cast<T>(static_cast<W>(alpha) * s + old);
-  }
-  return out;
-}
 
 // The launcher's record: starting B, sub-group size and the device's hardware threads.
 struct params {
@@ -144,27 +63,6 @@ struct problem {
   sparse::gemvInternalData rec;
 };
 
-template <class T>
-T make_value(double re, double im = 0) {
-  if constexpr (qs::test::is_complex_v<T>)
-    return T(static_cast<qs::test::real_t<T>>(re), static_cast<qs::test::real_t<T>>(im));
-  else
-    return static_cast<T>(re);
-}
-
-template <class T>
-std::vector<T> hashed_vector(std::size_t n, std::uint64_t seed) {
-  std::vector<T> v(n);
-  for (std::size_t i = 0; i < n; ++i) v[i] = qs::test::hashed_value<T>(seed, static_cast<std::int64_t>(i), 0);
-  return v;
-}
-
-bool any_nan(double v) { return std::isnan(v); }
-template <class R>
-bool any_nan(const std::complex<R>& v) {
-  return std::isnan(v.real()) || std::isnan(v.imag());
-}
-
 // y (with `pad` trailing sentinels that no kernel may touch) after one launch, against the reference.
 template <class C>
 void check_product(sycl::queue& q, const qs::test::csr_matrix<typename C::index, typename C::value>& a,
@@ -190,14 +88,7 @@ void check_product(sycl::queue& q, const qs::test::csr_matrix<typename C::index,
   qs::test::expect_near_vector(got, want, 4 * qs::test::tolerance<T>(static_cast<std::size_t>(longest) + 4), what);
 }
 
-// Every value type and index type, over USM and over buffers.
-#define QS_SG_COMBOS(M)                                                                       \
-  combo<float, std::int32_t, M>, combo<double, std::int32_t, M>,                              \
-      combo<std::complex<float>, std::int32_t, M>, combo<std::complex<double>, std::int32_t, M>, \
-      combo<float, std::int64_t, M>, combo<double, std::int64_t, M>,                          \
-      combo<std::complex<float>, std::int64_t, M>, combo<std::complex<double>, std::int64_t, M>
-using combos = ::testing::Types<QS_SG_COMBOS(memory_model::usm), QS_SG_COMBOS(memory_model::buffer)>;
-#undef QS_SG_COMBOS
+using combos = qs::test::spmv::all_combos;
 
 template <class C>
 class SubgroupSpmv : public ::testing::Test {};
@@ -230,7 +121,7 @@ TYPED_TEST(SubgroupSpmv, MatchesDenseReference) {
         const params p{8, sg, bundles ? 1 : 1 << 20};
         for (std::size_t c = 0; c < scalars.size(); ++c) {
           const int base = static_cast<int>(c % 2);
-          const auto a = make_matrix<T, I>(rows, lengths, base);
+          const auto a = make_matrix<T, I>(rows, ncols, lengths, base);
           for (bool conj : {false, true}) {
             if (conj && !cplx && c != 0) continue;
             const std::string what = std::string(bundles ? "bundles" : "single rows") + " SG " + std::to_string(sg) +
@@ -249,7 +140,7 @@ TYPED_TEST(SubgroupSpmv, LargerMatrixAfterDependency) {
   using T = typename TypeParam::value;
   using I = typename TypeParam::index;
   sycl::queue q = qs::test::gpu_queue();
-  const auto a = make_matrix<T, I>(700, {5, 0, 70, 33, 1, 12, 64, 17, 2}, 1, 11);
+  const auto a = make_matrix<T, I>(700, ncols, {5, 0, 70, 33, 1, 12, 64, 17, 2}, 1, 11);
   const std::vector<T> x = hashed_vector<T>(ncols, 9);
   for (const params& p : {params{8, 16, 1}, params{8, 32, 1 << 20}, params{8, 32, 2}}) {
     const std::vector<T> y0 = hashed_vector<T>(static_cast<std::size_t>(a.rows), 4);
@@ -317,7 +208,7 @@ void check_choices() {
   for (const choice_case& k : choice_table) {
     const std::string what = "rows " + std::to_string(k.rows) + " B0 " + std::to_string(k.p.b0) + " SG " +
                              std::to_string(k.p.sg) + " threads " + std::to_string(k.p.threads);
-    const auto a = make_matrix<T, I>(k.rows, {0, 1, 3, 2}, 0);
+    const auto a = make_matrix<T, I>(k.rows, ncols, {0, 1, 3, 2}, 0);
     const std::vector<T> x = hashed_vector<T>(ncols, 3);
     const std::vector<T> y0 = hashed_vector<T>(static_cast<std::size_t>(k.rows) + 8, 5);
     problem<C> pr(q, a, x, y0);
@@ -355,7 +246,7 @@ void check_refusals() {
   for (const auto& [rows, p] : refused) {
     const std::string what = "rows " + std::to_string(rows) + " B0 " + std::to_string(p.b0) + " SG " +
                              std::to_string(p.sg) + " threads " + std::to_string(p.threads);
-    const auto a = make_matrix<T, I>(rows, {1}, 0);
+    const auto a = make_matrix<T, I>(rows, ncols, {1}, 0);
     const std::vector<T> y0 = hashed_vector<T>(static_cast<std::size_t>(rows), 5);
     problem<C> pr(q, a, hashed_vector<T>(ncols, 3), y0);
     sycl::ext::tessal::launch_log log;
@@ -369,7 +260,7 @@ void check_refusals() {
     EXPECT_EQ(pr.ya.read(), y0) << what;
   }
   // A record without its device description.
-  const auto a = make_matrix<T, I>(4, {1}, 0);
+  const auto a = make_matrix<T, I>(4, ncols, {1}, 0);
   problem<C> pr(q, a, hashed_vector<T>(ncols, 3), hashed_vector<T>(4, 5));
   I base = 0, rows = 4;
   T alpha = make_value<T>(1), beta = make_value<T>(0);

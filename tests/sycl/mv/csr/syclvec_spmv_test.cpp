@@ -5,9 +5,7 @@
 
 #include <tessal/quor/sparse/exceptions.hpp>
 
-#include <chrono>
 #include <sstream>
-#include <thread>
 
 using namespace row_spmv;
 
@@ -43,11 +41,7 @@ class SyclvecSpmv : public ::testing::Test {
   sycl::queue q = qs::test::gpu_queue();
 };
 
-using combos = ::testing::Types<
-    combo<float, std::int32_t, memory_model::usm>, combo<float, std::int64_t, memory_model::usm>,
-    combo<double, std::int32_t, memory_model::usm>, combo<double, std::int64_t, memory_model::usm>,
-    combo<float, std::int32_t, memory_model::buffer>, combo<float, std::int64_t, memory_model::buffer>,
-    combo<double, std::int32_t, memory_model::buffer>, combo<double, std::int64_t, memory_model::buffer>>;
+using combos = qs::test::spmv::real_combos;
 TYPED_TEST_SUITE(SyclvecSpmv, combos);
 
 // Every (WG, VEC) pair runs the kernel named with that pair over ceil(nrows / WG) groups of WG,
@@ -61,7 +55,7 @@ TYPED_TEST(SyclvecSpmv, EveryPairOverRowLengthsAroundTheWidth) {
     for (int wg : {4, 64, 256}) {
       const std::vector<std::int64_t> lengths = {0, 1, vec - 1, vec, vec + 1, 2 * vec - 1, 2 * vec, 3 * vec + 2};
       const std::int64_t rows = wg + 3;
-      const auto a = make_matrix<T, I>(rows, lengths, pair % 2, 11 + pair);
+      const auto a = make_matrix<T, I>(rows, ncols, lengths, pair % 2, 11 + pair);
       const T alpha = T(pair % 2 ? 2.5 : -1);
       const T beta = T(pair % 3 == 0 ? 0 : 1.5);
       const std::string what = this->kernel_name(wg, vec);
@@ -82,7 +76,7 @@ TYPED_TEST(SyclvecSpmv, EveryPairOverRowLengthsAroundTheWidth) {
 TYPED_TEST(SyclvecSpmv, AlphaBetaCases) {
   using T = typename TestFixture::T;
   using I = typename TestFixture::I;
-  const auto a = make_matrix<T, I>(70, {0, 3, 8, 9, 15, 1}, 0);
+  const auto a = make_matrix<T, I>(70, ncols, {0, 3, 8, 9, 15, 1}, 0);
   std::vector<std::pair<T, T>> cases;
   for (T al : {0.0, 1.0, -1.0, 2.5})
     for (T be : {0.0, 1.0, -1.0, 2.5}) cases.emplace_back(al, be);
@@ -103,7 +97,7 @@ TYPED_TEST(SyclvecSpmv, AlphaBetaCases) {
 TYPED_TEST(SyclvecSpmv, WorkGroupSizeDoesNotChangeTheResult) {
   using T = typename TestFixture::T;
   using I = typename TestFixture::I;
-  const auto a = make_matrix<T, I>(300, {0, 7, 33, 16, 5, 64}, 1, 23);
+  const auto a = make_matrix<T, I>(300, ncols, {0, 7, 33, 16, 5, 64}, 1, 23);
   for (int vec : {4, 8, 16}) {
     std::vector<std::vector<T>> results;
     for (int wg : {4, 64, 256}) {
@@ -121,7 +115,7 @@ TYPED_TEST(SyclvecSpmv, WorkGroupSizeDoesNotChangeTheResult) {
 TYPED_TEST(SyclvecSpmv, WidthFallbackAndRefusedWorkGroupSizes) {
   using T = typename TestFixture::T;
   using I = typename TestFixture::I;
-  const auto a = make_matrix<T, I>(9, {2, 5, 0}, 0);
+  const auto a = make_matrix<T, I>(9, ncols, {2, 5, 0}, 0);
   for (int vec : {4, 0, 2, 32, -1}) {
     problem<TypeParam> p(this->q, a, hashed_vector<T>(ncols, 3), initial_y<T>(9, T(1)));
     const auto kernels = this->run(p, 64, vec, T(2), T(1), false);
@@ -149,7 +143,7 @@ TYPED_TEST(SyclvecSpmv, WidthFallbackAndRefusedWorkGroupSizes) {
 TYPED_TEST(SyclvecSpmv, EmptyAndOversizedRowCounts) {
   using T = typename TestFixture::T;
   using I = typename TestFixture::I;
-  const auto empty = make_matrix<T, I>(0, {1}, 0);
+  const auto empty = make_matrix<T, I>(0, ncols, {1}, 0);
   {
     problem<TypeParam> p(this->q, empty, hashed_vector<T>(ncols, 3), initial_y<T>(0, T(0)));
     const auto kernels = this->run(p, 256, 16, T(2), T(0), false);
@@ -157,7 +151,7 @@ TYPED_TEST(SyclvecSpmv, EmptyAndOversizedRowCounts) {
     EXPECT_EQ(kernels[0].global[0], 0u);
     EXPECT_EQ(p.ya.read(), p.y_old);
   }
-  auto huge = make_matrix<T, I>(3, {2}, 0);
+  auto huge = make_matrix<T, I>(3, ncols, {2}, 0);
   for (const std::int64_t rows : {std::int64_t{2147483647} - 2, std::int64_t{2147483647}}) {
     for (int wg : {4, 256}) {
       huge.rows = static_cast<I>(rows);
@@ -180,24 +174,10 @@ TYPED_TEST(SyclvecSpmv, EmptyAndOversizedRowCounts) {
 TYPED_TEST(SyclvecSpmv, RunsAfterTheCallersWork) {
   using T = typename TestFixture::T;
   using I = typename TestFixture::I;
-  const auto a = make_matrix<T, I>(21, {1, 4, 9, 17}, 1);
+  const auto a = make_matrix<T, I>(21, ncols, {1, 4, 9, 17}, 1);
   problem<TypeParam> p(this->q, a, std::vector<T>(ncols, T(0)), initial_y<T>(21, T(1)));
   const std::vector<T> x_new = hashed_vector<T>(ncols, 9);
-  auto xs = p.xa.get();
-  sycl::event writer = this->q.submit([&](sycl::handler& cgh) {
-    if constexpr (TestFixture::M == memory_model::usm) {
-      cgh.host_task([=] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        std::copy(x_new.begin(), x_new.end(), xs);
-      });
-    } else {
-      sycl::accessor<T, 1, sycl::access_mode::write, sycl::target::host_task> acc(*xs, cgh);
-      cgh.host_task([=] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        std::copy(x_new.begin(), x_new.end(), &acc[0]);
-      });
-    }
-  });
+  const sycl::event writer = write_after_delay(this->q, p.xa, x_new);
   p.run(this->q, &TestFixture::launch, 4, 16, T(2), T(1), false, {writer}).wait();
   p.x = x_new;
   p.check(T(2), T(1), false, "after the writer");

@@ -5,78 +5,28 @@
 #include "decls/spmv_launchers.hpp"
 #include "library_test.hpp"
 #include "mtx.hpp"
+#include "spmv_support.hpp"
 
 #include <sycl/ext/tessal/platform.hpp>
 #include <tessal/quor/sparse/exceptions.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
-#include <thread>
 
 namespace sparse = tessal::quor::sparse;
 using sparse::memory_model;
+using qs::test::spmv::combo;
+using qs::test::spmv::device_array;
+using qs::test::spmv::letter;
+using qs::test::spmv::name_suffix;
+using qs::test::spmv::write_after_delay;
 
 namespace {
 
-template <class T, class I, memory_model M>
-struct case_types {
-  using value = T;
-  using index = I;
-  static constexpr memory_model mm = M;
-};
-using vexa_types = ::testing::Types<
-    case_types<float, std::int32_t, memory_model::usm>, case_types<double, std::int32_t, memory_model::usm>,
-    case_types<float, std::int64_t, memory_model::usm>, case_types<double, std::int64_t, memory_model::usm>,
-    case_types<float, std::int32_t, memory_model::buffer>, case_types<double, std::int32_t, memory_model::buffer>,
-    case_types<float, std::int64_t, memory_model::buffer>, case_types<double, std::int64_t, memory_model::buffer>>;
-
-// One array in the memory model under test, of exactly the given length (so that an access past
-// its end faults on a buffer, and is seen by the address sanitizer on USM).
-template <class E, memory_model M>
-class device_array {
- public:
-  device_array(sycl::queue& q, const std::vector<E>& v) : q_(q), n_(v.size()) {
-    const std::size_t n = std::max<std::size_t>(n_, 1);
-    if constexpr (M == memory_model::usm) {
-      p_ = sycl::malloc_shared<E>(n, q);
-      std::copy(v.begin(), v.end(), p_);
-    } else {
-      b_ = std::make_unique<sycl::buffer<E, 1>>(sycl::range<1>(n));
-      sycl::host_accessor<E, 1> a(*b_);
-      std::copy(v.begin(), v.end(), &a[0]);
-    }
-  }
-  device_array(const device_array&) = delete;
-  device_array& operator=(const device_array&) = delete;
-  ~device_array() {
-    if constexpr (M == memory_model::usm) sycl::free(p_, q_);
-  }
-  sparse::container_ptr<E, M> get() const {
-    if constexpr (M == memory_model::usm)
-      return p_;
-    else
-      return b_.get();
-  }
-  std::vector<E> to_host() const {
-    q_.wait();
-    if constexpr (M == memory_model::usm) {
-      return std::vector<E>(p_, p_ + n_);
-    } else {
-      sycl::host_accessor<E, 1> a(*b_);
-      return std::vector<E>(&a[0], &a[0] + n_);
-    }
-  }
-
- private:
-  mutable sycl::queue q_;
-  std::size_t n_;
-  E* p_ = nullptr;
-  std::unique_ptr<sycl::buffer<E, 1>> b_;
-};
+using vexa_types = qs::test::spmv::real_combos;
 
 // A tuning record that names the explicit-SIMD kernels with the given parameters.
 struct vexa_record {
@@ -186,9 +136,8 @@ void expect_matches_reference(const std::vector<T>& y, const qs::test::csr_matri
 
 template <class T, class I, memory_model M>
 std::string kernel_name(int rows_per_item) {
-  return std::string("tessal::quor::sparse::gpu::csr::kernels::") + (sizeof(T) == 4 ? "s" : "d") +
-         "gemv_vexa_csr_kernel_" + (sizeof(I) == 8 ? "i8" : "i4") + (M == memory_model::usm ? "_usm<" : "_buf<") +
-         std::to_string(rows_per_item) + ", 32>";
+  return std::string("tessal::quor::sparse::gpu::csr::kernels::") + letter<T>() + "gemv_vexa_csr_kernel" +
+         name_suffix<combo<T, I, M>>() + "<" + std::to_string(rows_per_item) + ", 32>";
 }
 
 template <class P>
@@ -201,7 +150,7 @@ TYPED_TEST_SUITE(VexaSpmv, vexa_types);
 TYPED_TEST(VexaSpmv, MatchesDenseReference) {
   using T = typename TypeParam::value;
   using I = typename TypeParam::index;
-  constexpr memory_model M = TypeParam::mm;
+  constexpr memory_model M = TypeParam::model;
   const std::vector<int> all_lengths = {0, 1, 31, 32, 33, 64, 65, 97, 200, 2, 0, 5, 63};
   const T nan = std::numeric_limits<T>::quiet_NaN();
   const std::vector<std::pair<T, T>> scalars = {{1, 0}, {T(2.5), -1}, {-1, T(2.5)}, {T(0.5), T(-0.0)}};
@@ -220,7 +169,7 @@ TYPED_TEST(VexaSpmv, MatchesDenseReference) {
           spmv_problem<T, I, M> p(rec.q, a, x, y0);
           sycl::ext::tessal::launch_log log;
           p.run(rec, I(base), a.rows, alpha, beta);
-          expect_matches_reference(p.yd.to_host(), a, x, y0, alpha, beta);
+          expect_matches_reference(p.yd.wait_and_read(), a, x, y0, alpha, beta);
           const auto k = log.kernels();
           ASSERT_EQ(k.size(), 1u);
           EXPECT_EQ(k[0].kernel_name, (kernel_name<T, I, M>(rows_per_item)));
@@ -235,7 +184,7 @@ TYPED_TEST(VexaSpmv, MatchesDenseReference) {
 TYPED_TEST(VexaSpmv, LargerMatrix) {
   using T = typename TypeParam::value;
   using I = typename TypeParam::index;
-  constexpr memory_model M = TypeParam::mm;
+  constexpr memory_model M = TypeParam::model;
   std::mt19937_64 gen(3);
   std::geometric_distribution<int> len(0.05);
   std::vector<int> lengths(1501);
@@ -249,7 +198,7 @@ TYPED_TEST(VexaSpmv, LargerMatrix) {
     vexa_record rec(5, rows_per_item, 32);
     spmv_problem<T, I, M> p(rec.q, a, x, y0);
     p.run(rec, I(1), a.rows, T(-1.5), T(0.75));
-    expect_matches_reference(p.yd.to_host(), a, x, y0, T(-1.5), T(0.75));
+    expect_matches_reference(p.yd.wait_and_read(), a, x, y0, T(-1.5), T(0.75));
   }
 }
 
@@ -257,7 +206,7 @@ TYPED_TEST(VexaSpmv, LargerMatrix) {
 TYPED_TEST(VexaSpmv, CollectionMatrices) {
   using T = typename TypeParam::value;
   using I = typename TypeParam::index;
-  constexpr memory_model M = TypeParam::mm;
+  constexpr memory_model M = TypeParam::model;
   vexa_record rec(6, 8, 32);
   for (const auto& [name, base] : {std::pair{"lp_e226", 0}, std::pair{"rajat19", 1}, std::pair{"494_bus", 0}}) {
     SCOPED_TRACE(name);
@@ -266,7 +215,7 @@ TYPED_TEST(VexaSpmv, CollectionMatrices) {
     const auto y0 = random_vector<T>(static_cast<std::size_t>(a.rows), 22);
     spmv_problem<T, I, M> p(rec.q, a, x, y0);
     p.run(rec, I(base), a.rows, T(2), T(-0.5));
-    expect_matches_reference(p.yd.to_host(), a, x, y0, T(2), T(-0.5));
+    expect_matches_reference(p.yd.wait_and_read(), a, x, y0, T(2), T(-0.5));
   }
 }
 
@@ -275,7 +224,7 @@ TYPED_TEST(VexaSpmv, CollectionMatrices) {
 TYPED_TEST(VexaSpmv, SpecialValues) {
   using T = typename TypeParam::value;
   using I = typename TypeParam::index;
-  constexpr memory_model M = TypeParam::mm;
+  constexpr memory_model M = TypeParam::model;
   const T nan = std::numeric_limits<T>::quiet_NaN(), inf = std::numeric_limits<T>::infinity();
   vexa_record rec(6, 8, 32);
   const auto a = rows_of<I, T>({3, 0, 40, 1, 33}, 50, 0);
@@ -284,13 +233,13 @@ TYPED_TEST(VexaSpmv, SpecialValues) {
   {
     spmv_problem<T, I, M> p(rec.q, a, x, std::vector<T>(5, T(1)));
     p.run(rec, I(0), a.rows, T(1), nan);
-    for (T v : p.yd.to_host()) EXPECT_TRUE(std::isnan(v));
+    for (T v : p.yd.wait_and_read()) EXPECT_TRUE(std::isnan(v));
   }
   {
     x[0] = inf;
     spmv_problem<T, I, M> p(rec.q, a, x, std::vector<T>(5, nan));
     p.run(rec, I(0), a.rows, T(0), T(0));
-    const auto y = p.yd.to_host();
+    const auto y = p.yd.wait_and_read();
     for (I r = 0; r < a.rows; ++r) {
       const bool holds_inf = std::find(a.col.begin() + a.row_ptr[r], a.col.begin() + a.row_ptr[r + 1], I(0)) !=
                              a.col.begin() + a.row_ptr[r + 1];
@@ -306,7 +255,7 @@ TYPED_TEST(VexaSpmv, SpecialValues) {
     sycl::ext::tessal::launch_log log;
     I none = 0;
     p.run(rec, I(0), none, T(1), T(0));
-    EXPECT_EQ(p.yd.to_host(), y0);
+    EXPECT_EQ(p.yd.wait_and_read(), y0);
     const auto k = log.kernels();
     ASSERT_EQ(k.size(), 1u);
     EXPECT_EQ(k[0].global[0], 0u);
@@ -318,38 +267,22 @@ TYPED_TEST(VexaSpmv, SpecialValues) {
 TYPED_TEST(VexaSpmv, OrderedAfterEarlierWork) {
   using T = typename TypeParam::value;
   using I = typename TypeParam::index;
-  constexpr memory_model M = TypeParam::mm;
+  constexpr memory_model M = TypeParam::model;
   vexa_record rec(6, 4, 32);
   const auto a = rows_of<I, T>({5, 40, 33, 0, 7, 64}, 64, 0);
   spmv_problem<T, I, M> p(rec.q, a, std::vector<T>(64, T(0)), std::vector<T>(6, T(0)));
   // Host tasks that write late, so that a product not ordered after them reads the old zeros.
-  const auto fill = [&](sparse::container_ptr<T, M> arr, std::size_t n, T v) {
-    return rec.q.submit([&](sycl::handler& cgh) {
-      const auto pause = std::chrono::milliseconds(20);
-      if constexpr (M == memory_model::usm) {
-        cgh.host_task([=] {
-          std::this_thread::sleep_for(pause);
-          std::fill(arr, arr + n, v);
-        });
-      } else {
-        sycl::accessor out(*arr, cgh, sycl::write_only_host_task);
-        cgh.host_task([=] {
-          std::this_thread::sleep_for(pause);
-          for (std::size_t i = 0; i < n; ++i) out[i] = v;
-        });
-      }
-    });
-  };
-  const std::vector<sycl::event> deps = {fill(p.xd.get(), 64, T(2)), fill(p.yd.get(), 6, T(3))};
+  const std::vector<sycl::event> deps = {write_after_delay(rec.q, p.xd, std::vector<T>(64, T(2))),
+                                         write_after_delay(rec.q, p.yd, std::vector<T>(6, T(3)))};
   p.run(rec, I(0), a.rows, T(1), T(-1), deps);
-  expect_matches_reference(p.yd.to_host(), a, std::vector<T>(64, T(2)), std::vector<T>(6, T(3)), T(1), T(-1));
+  expect_matches_reference(p.yd.wait_and_read(), a, std::vector<T>(64, T(2)), std::vector<T>(6, T(3)), T(1), T(-1));
 }
 
 // Tuning parameters without an instance are refused before anything is submitted.
 TYPED_TEST(VexaSpmv, RefusesParametersWithoutInstance) {
   using T = typename TypeParam::value;
   using I = typename TypeParam::index;
-  constexpr memory_model M = TypeParam::mm;
+  constexpr memory_model M = TypeParam::model;
   struct params {
     std::int32_t arch, rows_per_item, lanes;
     bool accepted;
@@ -378,7 +311,7 @@ TYPED_TEST(VexaSpmv, RefusesParametersWithoutInstance) {
       EXPECT_STREQ(e.what(), "tessal::quor::sparse::gemv csr: computation error: internal error");
     }
     EXPECT_EQ(log.size(), 0u);
-    EXPECT_EQ(p.yd.to_host(), y0);
+    EXPECT_EQ(p.yd.wait_and_read(), y0);
   }
 }
 
