@@ -78,10 +78,10 @@ struct coo_row_scan_kernel {
 // One product submission after the beta pass; `make` builds the kernel object from the views.
 template <class Name, class T, class I, memory_model M, class Make>
 sycl::event coo_product(sycl::queue& queue, std::int64_t work_items, const sycl::event& beta_pass,
-                        containerType ctype, container_ptr<I, M> out, container_ptr<I, M> in,
+                        container_ptr<I, M> out, container_ptr<I, M> in,
                         container_ptr<T, M> values, dense_in<T, M> x, dense_out<T, M> y, Make make) {
   return queue.submit([&](sycl::handler& cgh) {
-    if (ctype == container_usm) depend_on<M>(cgh, {beta_pass});
+    cgh.depends_on(beta_pass);  // for both memory models, as the scatter of the transposed products
     auto ov = device_access<sycl::access_mode::read>(cgh, out);
     auto iv = device_access<sycl::access_mode::read>(cgh, in);
     auto va = device_access<sycl::access_mode::read>(cgh, values);
@@ -99,6 +99,7 @@ sycl::event sparse_gemv_default(QS_COO_SPMV_ARGS(T, I, M)) {
   const std::int64_t out_len = nontrans ? nrows : ncols;
   const bool conj = opA == transpose::conjtrans;
   const bool product = !spmv::is_zero(alpha);  // a NaN alpha is not zero: it reaches y
+  static_cast<void>(ctype);  // the memory model M decides how the product is ordered
 
   // Every range before the first submission: a refused product leaves y as it was.
   spmv::check_launch_range(out_len);
@@ -113,13 +114,13 @@ sycl::event sparse_gemv_default(QS_COO_SPMV_ARGS(T, I, M)) {
     const auto kind = sycl::get_pointer_type(y, queue.get_context());
     if (kind == sycl::usm::alloc::host || kind == sycl::usm::alloc::unknown)
       return coo_product<typename names::non_atomic, T, I, M>(
-          queue, out_len, beta_pass, ctype, out, in, values, x, y, [&](auto ov, auto iv, auto va, auto xv, auto yv) {
+          queue, out_len, beta_pass, out, in, values, x, y, [&](auto ov, auto iv, auto va, auto xv, auto yv) {
             return coo_row_scan_kernel<T, I, decltype(ov), decltype(va), decltype(xv), decltype(yv)>{
                 nnz, ov, base, iv, va, conj, xv, yv, alpha};
           });
   }
   return coo_product<typename names::atomic, T, I, M>(
-      queue, nnz, beta_pass, ctype, out, in, values, x, y, [&](auto ov, auto iv, auto va, auto xv, auto yv) {
+      queue, nnz, beta_pass, out, in, values, x, y, [&](auto ov, auto iv, auto va, auto xv, auto yv) {
         return coo_atomic_kernel<T, I, decltype(ov), decltype(va), decltype(xv), decltype(yv)>{
             ov, base, iv, va, conj, xv, alpha, yv};
       });
