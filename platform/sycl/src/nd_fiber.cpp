@@ -92,6 +92,44 @@ void make_chunk(fiber_host& h, fiber_pool& p) {
 
 }  // namespace
 
+#if !defined(__x86_64__)
+#error "the fiber switch is written for x86-64 (System V)"
+#endif
+// Saves the callee-saved registers below the return address on the current stack, switches to
+// the stack `to` and restores its registers; returns {previous context, data} there. Frame (from
+// the saved stack pointer): 0x00 control words (neither saved nor loaded), 0x08..0x30
+// r12 r13 r14 r15 rbx rbp, 0x38 return address (make_fcontext's entry trampoline for a new
+// context). `data` also stays in rsi, the second argument of a new context's entry function.
+asm(R"(
+    .pushsection .text
+    .globl qs_nd_jump
+    .hidden qs_nd_jump
+    .type qs_nd_jump,@function
+    .align 16
+qs_nd_jump:
+    leaq  -0x38(%rsp), %rsp
+    movq  %r12, 0x8(%rsp)
+    movq  %r13, 0x10(%rsp)
+    movq  %r14, 0x18(%rsp)
+    movq  %r15, 0x20(%rsp)
+    movq  %rbx, 0x28(%rsp)
+    movq  %rbp, 0x30(%rsp)
+    movq  %rsp, %rax
+    movq  %rdi, %rsp
+    movq  0x8(%rsp), %r12
+    movq  0x10(%rsp), %r13
+    movq  0x18(%rsp), %r14
+    movq  0x20(%rsp), %r15
+    movq  0x28(%rsp), %rbx
+    movq  0x30(%rsp), %rbp
+    leaq  0x38(%rsp), %rsp
+    movq  %rsi, %rdx
+    movq  %rax, %rdi
+    ret
+    .size qs_nd_jump, .-qs_nd_jump
+    .popsection
+)");
+
 fiber_host::fiber_host() {
 #if defined(QS_TSAN)
   main.tsan = __tsan_get_current_fiber();

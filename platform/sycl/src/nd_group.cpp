@@ -27,15 +27,22 @@ namespace {
 // Thrown into a waiting item to unwind its stack when its group is abandoned.
 struct forced_unwind {};
 
+// The collective the first member of a scope waits at. A copy, so that later members compare
+// against the group's state instead of reaching into the first member's stack.
+struct site {
+  complete_fn complete = nullptr;
+  std::source_location where;
+};
+
 struct runner : group_exec {
   std::vector<fiber*> ready;  // runnable items, from `head` on
   std::size_t head = 0;
   std::vector<fiber*> waiting;       // by local linear id: items parked at a collective
   std::vector<collective*> members;  // scratch for completions
   std::vector<std::uint32_t> sg_arrived;
-  std::vector<collective*> sg_first;
+  std::vector<site> sg_first;
   std::uint32_t wg_arrived = 0;
-  collective* wg_first = nullptr;
+  site wg_first;
   std::vector<std::uint32_t> start_order;
   std::exception_ptr error;
   bool aborting = false;
@@ -61,7 +68,7 @@ void fail(runner& r, std::exception_ptr e) {
 }
 
 // Next fiber to run: a ready item, or a fresh fiber for the next unstarted item; null if none.
-fiber* pick(runner& r) {
+[[gnu::always_inline]] inline fiber* pick(runner& r) {
   const std::size_t nr = r.ready_count();
   const bool can_start = r.next < r.n;
   if (r.stress) {
@@ -77,7 +84,7 @@ fiber* pick(runner& r) {
     }
   } else if (nr) {
     fiber* f = r.ready[r.head++];
-    if (r.head == r.ready.size()) r.ready.clear(), r.head = 0;
+    if (nr == 1) r.ready.clear(), r.head = 0;
     return f;
   }
   return can_start ? acquire_fiber() : nullptr;
@@ -85,11 +92,11 @@ fiber* pick(runner& r) {
 
 // Switches from the running fiber to `to`; on return `self` runs again, with its item.
 [[gnu::always_inline]] inline void go(runner& r, fiber* self, fiber* to, bool done) {
-  self->lid = r.item;
+  const std::uint32_t item = r.item;
   r.current = to;
   switch_fiber(self, to, done);
   r.current = self;
-  r.item = self->lid;
+  r.item = item;
 }
 
 // An item of an abandoned group unwinds. (Kernels do not handle exceptions; a collective in a
@@ -116,7 +123,7 @@ bool yield(runner& r, fiber* self) {
   return true;
 }
 
-bool same_site(const collective& a, const collective& b) {
+bool same_site(const site& a, const collective& b) {
   return a.complete == b.complete && a.where.line() == b.where.line() &&
          a.where.column() == b.where.column() &&
          (a.where.file_name() == b.where.file_name() ||
@@ -151,7 +158,7 @@ void setup(runner& r, const launch& l, std::size_t group_linear, const void* ker
   }
   if (r.sg_arrived.size() < l.s.sg_count) {
     r.sg_arrived.resize(l.s.sg_count, 0);
-    r.sg_first.resize(l.s.sg_count, nullptr);
+    r.sg_first.resize(l.s.sg_count);
   }
   if (r.stress) {
     r.rng = mix(l.seed ^ mix(group_linear)) | 1;
@@ -181,7 +188,6 @@ void unwind(runner& r) {
   }
   std::fill(r.sg_arrived.begin(), r.sg_arrived.end(), 0u);
   r.wg_arrived = 0;
-  r.wg_first = nullptr;
   r.parked = 0;
   r.aborting = false;
 }
@@ -246,7 +252,7 @@ void arrive(group_exec& g, bool sub, collective& c) {
   const std::uint32_t lid = g.item;
   std::uint32_t base = 0, count = g.n;
   std::uint32_t* arrived = &r.wg_arrived;
-  collective** first = &r.wg_first;
+  site* first = &r.wg_first;
   if (sub) {
     const std::uint32_t sg = g.s->sg_size, s = lid / sg;
     base = s * sg;
@@ -258,8 +264,8 @@ void arrive(group_exec& g, bool sub, collective& c) {
     // Items that return later are caught by finish_slow.
     if (!sub && returned(r, 1))
       divergent("a work-item reached a work-group barrier that another one returned without");
-    *first = &c;
-  } else if (!same_site(**first, c)) {
+    *first = {c.complete, c.where};
+  } else if (!same_site(*first, c)) {
     divergent("work-items of one group wait at different collectives");
   }
 

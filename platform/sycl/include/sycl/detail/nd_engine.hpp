@@ -37,7 +37,6 @@ struct collective {
 // A stack with a suspended context. While a group runs, a fiber runs one work-item at a time.
 struct alignas(64) fiber {
   void* ctx = nullptr;  // suspended Boost.Context fcontext_t
-  std::uint32_t lid = 0;  // of the item while it is suspended
   collective* waiting = nullptr;
   // Spin detection: the last value an atomic load on this fiber saw (not reset between items:
   // a stale match costs one needless switch at most).

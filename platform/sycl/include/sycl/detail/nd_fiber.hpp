@@ -56,6 +56,16 @@ inline fiber* main_fiber() { return &per_thread<fiber_host>().main; }
 // An idle fiber for this thread (from its own, then the process-wide pool, else new).
 fiber* acquire_fiber();
 
+// Resumes the fcontext `to` like Boost.Context's jump_fcontext, with the same frame layout (so
+// contexts made by make_fcontext start through it) and two differences that halve the cost of a
+// barrier:
+//  - it returns into the resumed context instead of jumping there. Every item suspends from the
+//    same call site, so the processor's return predictor, which a jump would leave one entry off,
+//    then predicts the resumed item's returns out of the switch and its callers;
+//  - it keeps the SSE and x87 control words: the fibers of a thread all run with the thread's
+//    floating-point environment, and reloading the control words stalls the pipeline.
+extern "C" boost::context::detail::transfer_t qs_nd_jump(boost::context::detail::fcontext_t to, void* data);
+
 // Provided by the group engine: the work of a fiber taken from the pool. Returns the fiber to
 // switch to when it is done; never throws.
 fiber* fiber_body(fiber* self) noexcept;
@@ -95,7 +105,7 @@ fiber* fiber_body(fiber* self) noexcept;
 #if defined(QS_TSAN)
   if (to->tsan != from->tsan) __tsan_switch_to_fiber(to->tsan, 0);
 #endif
-  resumed(boost::context::detail::jump_fcontext(to->ctx, &h), from);
+  resumed(qs_nd_jump(to->ctx, &h), from);
 }
 
 }  // namespace detail::nd
