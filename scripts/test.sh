@@ -29,7 +29,7 @@ run env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
   ctest --test-dir "$out/asan" -j "$jobs" --output-on-failure --timeout 900
 
 bash scripts/build.sh "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_SANITIZE=thread \
-  -DQS_BUILD_BENCH=OFF -DQS_BUILD_EXAMPLES=OFF
+  -DQS_BUILD_BENCH=OFF -DQS_BUILD_EXAMPLES=OFF -DQS_BUILD_LIBRARY=OFF
 run env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp" \
   OMP_NUM_THREADS=1 ctest --test-dir "$out/tsan" -j "$jobs" -L 'runtime|cpu_sparse' -LE opencl \
   --output-on-failure --timeout 900
