@@ -94,7 +94,8 @@ TEST_P(VexaGroup, BitmapWithAtomicOrCountsDistinctColumns) {
   auto* count = sycl::malloc_shared<std::uint32_t>(rows, q);
   q.copy(entry_ptr.data(), ep, entry_ptr.size());
   if (!cols.empty()) q.copy(cols.data(), cs, cols.size());
-  q.copy(row_ptr.data(), rp, row_ptr.size()).wait();
+  q.copy(row_ptr.data(), rp, row_ptr.size());
+  q.wait();  // the queue is out of order: every copy must be done, not just the last
 
   q.parallel_for(sycl::nd_range<2>({rows, R}, {1, R}), vx::kernel([=](sycl::nd_item<2> it) {
      vx::slm_init<D * 4>();
