@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <omp.h>
+
 namespace quor::cpu {
 
 // ---- statuses -------------------------------------------------------------------------------
@@ -335,6 +337,19 @@ class Team {
  private:
   int n_;
 };
+
+// Runs body(t) for each thread t of a team of nt. One thread runs it in place, as a parallel
+// region costs more than a small problem; inside the caller's own parallel region a team of one
+// is still made, so that worksharing loops in body bind to it and not to the caller's team.
+template <class F>
+void on_team(int nt, F&& body) {
+  if (nt <= 1 && !omp_in_parallel()) {
+    body(0);
+    return;
+  }
+#pragma omp parallel num_threads(nt < 1 ? 1 : nt)
+  body(omp_get_thread_num());
+}
 
 // Entry-point instantiation helpers: QS_FOR_TYPES(M, i, I) expands M(t, T, i, I) for s, d, c, z.
 #define QS_FOR_TYPES(M, i, I)          \

@@ -29,10 +29,12 @@ void gather_mm_packed(sparse_matrix& A, const Rows<T, I>& R, T alpha, const Dens
     if (owned<T> packed = alloc_array<T>(brows * ncol)) {
       T* p = packed.get();
       constexpr int64_t tile = 16;
-#pragma omp parallel for schedule(static) num_threads(nt) if (nt > 1)
-      for (int64_t r0 = 0; r0 < brows; r0 += tile)
-        for (int64_t c = 0; c < ncol; ++c)
-          for (int64_t r = r0; r < std::min(brows, r0 + tile); ++r) p[r * ncol + c] = B.at(r, c);
+      on_team(nt, [&](int) {
+#pragma omp for schedule(static)
+        for (int64_t r0 = 0; r0 < brows; r0 += tile)
+          for (int64_t c = 0; c < ncol; ++c)
+            for (int64_t r = r0; r < std::min(brows, r0 + tile); ++r) p[r * ncol + c] = B.at(r, c);
+      });
       gather_mm(R, alpha, Dense<const T>{p, ncol, 1}, ncol, beta, C, f, conj, nt);
       return;
     }

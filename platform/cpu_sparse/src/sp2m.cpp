@@ -35,8 +35,10 @@ sparse_status_t make_operand(sparse_matrix& A, int op, bool values, const Team& 
     T* v = o.vals.get();
     const T* src = R.val;
     const I* perm = R.perm;
-#pragma omp parallel for schedule(static) num_threads(team.threads_for(total))
-    for (int64_t k = 0; k < total; ++k) v[k] = conj_if(src[perm ? int64_t(perm[k]) : k], conj);
+    on_team(team.threads_for(total), [&](int) {
+#pragma omp for schedule(static)
+      for (int64_t k = 0; k < total; ++k) v[k] = conj_if(src[perm ? int64_t(perm[k]) : k], conj);
+    });
     R.val = v;
   }
   if (!values) R.val = nullptr;
@@ -67,6 +69,26 @@ sparse_status_t start_product(const Operand<T, I>& a, const Operand<T, I>& b, co
   h->cols = b.R.ncols;
   I* ptr = index_array<I>(h->own_ptr, m + 1);
   if (!ptr) return alloc_failed;
+  h->rows_start = ptr;
+  h->rows_end = ptr + 1;
+  // A small product in one pass over the rows (the count pass costs as much as the product);
+  // below the limit, index overflow cannot happen and the term-sized buffers are small.
+  constexpr int64_t once_limit = int64_t(1) << 15;
+  const int64_t terms = rc.work[m] - m;
+  if (full && rc.threads == 1 && rc.work[m] <= once_limit) {
+    std::vector<I> col(static_cast<size_t>(terms));
+    std::vector<T> val(static_cast<size_t>(terms));
+    h->nnz = product_once(a.R, b.R, rc, I(base), ptr, col.data(), val.data());
+    I* c = index_array<I>(h->own_idx, h->nnz);
+    h->own_val = alloc_array<unsigned char>(h->nnz * int64_t(sizeof(T)));
+    if (!c || !h->own_val) return alloc_failed;
+    std::copy_n(col.data(), h->nnz, c);
+    std::copy_n(val.data(), h->nnz, reinterpret_cast<T*>(h->own_val.get()));
+    h->col_indx = c;
+    h->values = h->own_val.get();
+    out = h.release();
+    return ok;
+  }
   {
     std::vector<int64_t> cnt(static_cast<size_t>(m));
     product_count(a.R, b.R, rc, cnt.data());
@@ -79,8 +101,6 @@ sparse_status_t start_product(const Operand<T, I>& a, const Operand<T, I>& b, co
     }
     h->nnz = acc - base;
   }
-  h->rows_start = ptr;
-  h->rows_end = ptr + 1;
   if (full) {
     I* col = index_array<I>(h->own_idx, h->nnz);
     if (!col) return alloc_failed;

@@ -30,15 +30,17 @@ void plan_rows(const Rows<T, I>& A, const Rows<T, I>& B, const Team& team, row_c
   const int64_t m = A.n;
   rc.work.assign(size_t(m) + 1, 0);
   int64_t* w = rc.work.data();
-#pragma omp parallel for num_threads(team.threads_for(m * 8)) schedule(static)
-  for (int64_t i = 0; i < m; ++i) {
-    int64_t f = 1;
-    for (int64_t p = row_begin(A, i), e = row_end(A, i); p < e; ++p) {
-      const int64_t k = A.idx[p] - A.ibase;
-      f += row_end(B, k) - row_begin(B, k);
+  on_team(team.threads_for(m * 8), [&](int) {
+#pragma omp for schedule(static)
+    for (int64_t i = 0; i < m; ++i) {
+      int64_t f = 1;
+      for (int64_t p = row_begin(A, i), e = row_end(A, i); p < e; ++p) {
+        const int64_t k = A.idx[p] - A.ibase;
+        f += row_end(B, k) - row_begin(B, k);
+      }
+      w[i + 1] = f;
     }
-    w[i + 1] = f;
-  }
+  });
   for (int64_t i = 0; i < m; ++i) w[i + 1] += w[i];
   rc.threads = team.threads_for(w[m]);
   const int64_t chunks = std::max<int64_t>(1, std::min<int64_t>(m, rc.threads > 1 ? int64_t(rc.threads) * 16 : 1));
@@ -190,14 +192,32 @@ template <class T, class I>
 void product_count(const Rows<T, I>& A, const Rows<T, I>& B, const row_chunks& rc, int64_t* cnt) {
   const int nt = rc.threads;
   const int64_t chunks = int64_t(rc.bounds.size()) - 1;
-#pragma omp parallel num_threads(nt) if (chunks > 1)
-  {
+  on_team(chunks > 1 ? nt : 1, [&](int) {
     row_accum<T, I, false> acc(I(B.ncols));
 #pragma omp for schedule(dynamic, 1)
     for (int64_t c = 0; c < chunks; ++c)
       for (int64_t i = rc.bounds[c]; i < rc.bounds[c + 1]; ++i)
         cnt[i] = acc.gather(A, B, I(i), rc.work[i + 1] - rc.work[i] - 1);
+  });
+}
+
+// Both passes in one on a single thread, for small products: row pointers into cptr (m + 1,
+// base cbase), columns and values into col and val, which have room for all the product terms.
+// Returns the number of entries.
+template <class T, class I>
+int64_t product_once(const Rows<T, I>& A, const Rows<T, I>& B, const row_chunks& rc, I cbase,
+                     I* cptr, I* col, T* val) {
+  row_accum<T, I, true> acc(I(B.ncols));
+  int64_t n = 0;
+  cptr[0] = cbase;
+  for (int64_t i = 0; i < A.n; ++i) {
+    const int64_t f = rc.work[i + 1] - rc.work[i] - 1;
+    const int64_t c = acc.gather(A, B, I(i), f);
+    acc.emit(I(i), f, cbase, col + n, val + n);
+    n += c;
+    cptr[i + 1] = I(n + cbase);
   }
+  return n;
 }
 
 // Second pass: columns (and values when val is not null) of each row at the offsets of C's row
@@ -224,8 +244,7 @@ bool product_fill(const Rows<T, I>& A, const Rows<T, I>& B, const row_chunks& rc
         acc.emit(I(i), f, cbase, ccol + off, cval ? cval + off : nullptr);
       }
   };
-#pragma omp parallel num_threads(nt) if (chunks > 1)
-  {
+  on_team(chunks > 1 ? nt : 1, [&](int) {
     if (cval) {
       row_accum<T, I, true> acc(I(B.ncols));
       run(acc);
@@ -233,7 +252,7 @@ bool product_fill(const Rows<T, I>& A, const Rows<T, I>& B, const row_chunks& rc
       row_accum<T, I, false> acc(I(B.ncols));
       run(acc);
     }
-  }
+  });
   return !bad;
 }
 

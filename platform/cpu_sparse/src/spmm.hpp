@@ -66,12 +66,35 @@ void gather_mm(const Rows<T, I>& R, T alpha, const Dense<const T>& B, int64_t nc
   int64_t split[max_team + 1];
   const int nt = std::min(threads, max_team);
   split_rows(R, nt, split);
-#pragma omp parallel num_threads(nt) if (nt > 1)
-  {
-    const int t = omp_get_thread_num();
+  // column-major: narrow tiles keep the strided loads of B few per entry
+  const int tile = B.cs == 1 ? mm_tile : 8;
+  // Row-major B and C, every entry used, rows of C that stay in the first-level cache: each entry
+  // adds alpha times itself times a row of B straight into the row of C (one contiguous loop over
+  // all the columns; no accumulator tiles to fill and store).
+  const bool rows_direct = plain && B.cs == 1 && C.cs == 1 && ncol * int64_t(sizeof(T)) <= 4096;
+  auto body = [&](int t) {
+    if (rows_direct) {
+      for (int64_t i = split[t]; i < split[t + 1]; ++i) {
+        T* __restrict c = &C.at(i, 0);
+        int64_t k = row_begin(R, i);
+        const int64_t ke = row_end(R, i);
+        if (beta == T(0) && k < ke) {  // the first entry sets the row: no separate clearing pass
+          const T a = alpha * R.val[k];
+          const T* __restrict b = &B.at(R.idx[k] - R.ibase, 0);
+          for (int64_t q = 0; q < ncol; ++q) c[q] = a * b[q];
+          ++k;
+        } else {
+          scale(c, ncol, beta);
+        }
+        for (; k < ke; ++k) {
+          const T a = alpha * R.val[k];
+          const T* __restrict b = &B.at(R.idx[k] - R.ibase, 0);
+          for (int64_t q = 0; q < ncol; ++q) c[q] += a * b[q];
+        }
+      }
+      return;
+    }
     alignas(64) T acc[mm_tile];
-    // column-major: narrow tiles keep the strided loads of B few per entry
-    const int tile = B.cs == 1 ? mm_tile : 8;
     for (int64_t i = split[t]; i < split[t + 1]; ++i)
       for (int64_t c0 = 0; c0 < ncol; c0 += tile) {
         const int w = int(std::min<int64_t>(tile, ncol - c0));
@@ -82,7 +105,8 @@ void gather_mm(const Rows<T, I>& R, T alpha, const Dense<const T>& B, int64_t nc
         else row_times_dense<T, I, 0>(R, i, B, c0, w, acc, f, conj, plain);
         store(C, i, c0, w, acc, alpha, beta);
       }
-  }
+  };
+  on_team(nt, body);
 }
 
 // op 11/12 by scattering the rows of R into per-chunk buffers (row-major, `ncol` wide, over the

@@ -10,8 +10,10 @@
 namespace quor::cpu {
 
 // y[i] = alpha * (sum_k f(val_k) * x[col_k] + unit x[i]) + beta * y[i] for rows [r0, r1).
-// Plain: no permutation, no conjugation, every entry (the streaming fast path).
-template <class T, class I, bool Plain>
+// Plain: no permutation, no conjugation, every entry (the streaming fast path); Pair: plain with
+// two partial sums, for long rows (the adds do not all wait on each other). Short rows keep one
+// sum: the fewest branches per row, where branches and not adds bound the time.
+template <class T, class I, bool Plain, bool Pair = false>
 void gather_rows(const Rows<T, I>& R, int64_t r0, int64_t r1, T alpha, const T* x, T beta, T* y,
                  Filter f, bool conj) {
   const I* idx = R.idx;
@@ -20,8 +22,15 @@ void gather_rows(const Rows<T, I>& R, int64_t r0, int64_t r1, T alpha, const T* 
   const bool unit = f.tri != Tri::none && f.unit;
   for (int64_t i = r0; i < r1; ++i) {
     const int64_t b = row_begin(R, i), e = row_end(R, i);
-    T s0{}, s1{}, s2{}, s3{};
-    if constexpr (Plain) {
+    T s0{}, s1{};
+    if constexpr (Pair) {
+      int64_t k = b;
+      for (; k + 2 <= e; k += 2) {
+        s0 += val[k] * x[idx[k] - ib];
+        s1 += val[k + 1] * x[idx[k + 1] - ib];
+      }
+      if (k < e) s0 += val[k] * x[idx[k] - ib];
+    } else if constexpr (Plain) {
       for (int64_t k = b; k < e; ++k) s0 += val[k] * x[idx[k] - ib];
     } else {
       for (int64_t k = b; k < e; ++k) {
@@ -30,30 +39,42 @@ void gather_rows(const Rows<T, I>& R, int64_t r0, int64_t r1, T alpha, const T* 
         if (f.keep(i, j)) s0 += v * x[j];
       }
     }
-    T sum = (s0 + s1) + (s2 + s3);
-    if (unit && i < R.ncols) sum += x[i];
+    T sum = s0 + s1;
+    if (!Plain && unit && i < R.ncols) sum += x[i];
     y[i] = beta == T(0) ? alpha * sum : alpha * sum + beta * y[i];
   }
 }
 
-// y = alpha * M * x + beta * y over the rows of R, partitioned by non-zeros over the team.
+// y = alpha * M * x + beta * y over the rows of R, partitioned by non-zeros over the team. A
+// matrix that fits the caches keeps one part per thread, so that each thread finds its part in
+// its own cache on the next call; a larger one is streamed from memory anyway and is cut into
+// several parts per thread, taken in turn, so that a thread slowed down (by another process, or
+// a busier memory channel) does not hold up the others.
 template <class T, class I>
 void gather_product(const Rows<T, I>& R, T alpha, const T* x, T beta, T* y, Filter f, bool conj,
                     int threads) {
   const bool plain = f.tri == Tri::none && !R.perm && !conj;
-  int64_t split[max_team + 1];
+  constexpr double cached_bytes = 32.0 * 1024 * 1024;
+  constexpr int parts_per_thread = 8;  // measured: 4 to 8 parts per thread balance best
   const int nt = std::min(threads, max_team);
-  split_rows(R, nt, split);
-  auto body = [&](int t) {
-    if (plain) gather_rows<T, I, true>(R, split[t], split[t + 1], alpha, x, beta, y, f, conj);
-    else gather_rows<T, I, false>(R, split[t], split[t + 1], alpha, x, beta, y, f, conj);
+  const bool streamed = nt > 1 && double(R.nnz) * double(sizeof(T) + sizeof(I)) > cached_bytes;
+  const int parts = streamed ? std::min(nt * parts_per_thread, max_team) : nt;
+  int64_t split[max_team + 1];
+  split_rows(R, parts, split);
+  const bool pair = plain && R.nnz >= 8 * R.n;  // measured: two sums pay from about 8 per row
+  auto rows = [&](int p) {
+    if (pair) gather_rows<T, I, true, true>(R, split[p], split[p + 1], alpha, x, beta, y, f, conj);
+    else if (plain) gather_rows<T, I, true>(R, split[p], split[p + 1], alpha, x, beta, y, f, conj);
+    else gather_rows<T, I, false>(R, split[p], split[p + 1], alpha, x, beta, y, f, conj);
   };
-  if (nt == 1) {
-    body(0);
-    return;
-  }
-#pragma omp parallel num_threads(nt)
-  body(omp_get_thread_num());
+  on_team(nt, [&](int t) {
+    if (!streamed) {
+      rows(t);
+      return;
+    }
+#pragma omp for schedule(dynamic, 1) nowait
+    for (int p = 0; p < parts; ++p) rows(p);
+  });
 }
 
 // y = alpha * op(M) * x + beta * y for op 11/12 by scattering the rows of R (the matrix itself):

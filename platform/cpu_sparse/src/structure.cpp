@@ -83,19 +83,21 @@ serv_ptr<ScatterPlan> build_scatter_plan(const Rows<T, I>& R) {
   split_rows(R, chunks, p->split.get());
   Team team;
   const int nt = std::min(chunks, team.threads_for(R.nnz));
-#pragma omp parallel for schedule(static, 1) num_threads(nt) if (nt > 1)
-  for (int c = 0; c < chunks; ++c) {
-    int64_t lo = R.ncols, hi = 0;
-    for (int64_t i = p->split[c]; i < p->split[c + 1]; ++i)
-      for (int64_t k = row_begin(R, i); k < row_end(R, i); ++k) {
-        int64_t j = R.idx[k] - R.ibase;
-        lo = j < lo ? j : lo;
-        hi = j + 1 > hi ? j + 1 : hi;
-      }
-    if (hi <= lo) lo = hi = 0;
-    p->lo[c] = lo;
-    p->hi[c] = hi;
-  }
+  on_team(nt, [&](int) {
+#pragma omp for schedule(static, 1)
+    for (int c = 0; c < chunks; ++c) {
+      int64_t lo = R.ncols, hi = 0;
+      for (int64_t i = p->split[c]; i < p->split[c + 1]; ++i)
+        for (int64_t k = row_begin(R, i); k < row_end(R, i); ++k) {
+          int64_t j = R.idx[k] - R.ibase;
+          lo = j < lo ? j : lo;
+          hi = j + 1 > hi ? j + 1 : hi;
+        }
+      if (hi <= lo) lo = hi = 0;
+      p->lo[c] = lo;
+      p->hi[c] = hi;
+    }
+  });
   p->off[0] = 0;
   for (int c = 0; c < chunks; ++c) p->off[c + 1] = p->off[c] + (p->hi[c] - p->lo[c]);
   p->total = p->off[chunks];

@@ -17,8 +17,10 @@ bool same_values(const T* a, const unsigned char* b, int64_t n, int threads) {
   const W* x = reinterpret_cast<const W*>(a);
   const W* y = reinterpret_cast<const W*>(b);
   W diff = 0;
-#pragma omp parallel for schedule(static) reduction(| : diff) num_threads(threads) if (threads > 1)
-  for (int64_t i = 0; i < words; ++i) diff |= x[i] ^ y[i];
+  on_team(threads, [&](int) {
+#pragma omp for schedule(static) reduction(| : diff)
+    for (int64_t i = 0; i < words; ++i) diff |= x[i] ^ y[i];
+  });
   return diff == 0;
 }
 
@@ -27,8 +29,10 @@ void copy_values(Transposed<I>& t, const T* val, int64_t nnz, int threads) {
   T* tv = reinterpret_cast<T*>(t.tval.get());
   std::memcpy(t.snap.get(), val, size_t(nnz) * sizeof(T));
   const I* perm = t.perm.get();
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
-  for (int64_t k = 0; k < nnz; ++k) tv[k] = val[perm[k]];
+  on_team(threads, [&](int) {
+#pragma omp for schedule(static)
+    for (int64_t k = 0; k < nnz; ++k) tv[k] = val[perm[k]];
+  });
 }
 
 template <class T, class I>

@@ -91,6 +91,25 @@ TYPED_TEST(CoreMv, LargeMatricesWithAndWithoutOptimize) {
       }
 }
 
+// A matrix larger than the caches (over 32 MiB of values and indices) is cut into several parts
+// per thread taken in turn: every row must be computed once, whatever part it falls into.
+TEST(CoreMvStreamed, LargeBandedMatrixMatchesReference) {
+  using T = double;
+  using I = std::int32_t;
+  const csr_matrix<I, T> m = banded<I, T>(160000, 10, 10, {.seed = 21});
+  ASSERT_GT(double(m.val.size()) * double(sizeof(T) + sizeof(I)), 32.0 * 1024 * 1024);
+  Stored<T, I> s;
+  store(m, 0, Form::csr3, s);
+  const std::vector<T> x = values<T>(size_t(m.cols), 11);
+  for (T beta : {T(0), T(0.5)}) {
+    std::vector<T> y(size_t(m.rows), beta == T(0) ? std::numeric_limits<T>::quiet_NaN() : T(1));
+    const std::vector<T> want = reference_mv(m, cpu_op_non_transpose, general(), T(2), x, beta, y);
+    ASSERT_EQ((Api<T, I>::mv)(cpu_op_non_transpose, T(2), s.h, general(), x.data(), beta, y.data()),
+              SPARSE_STATUS_SUCCESS);
+    expect_near_vec(y, want, tolerance<T>(21, 4.0), "y");
+  }
+}
+
 // The handle reads the caller's values at every call, also after optimize prepared other paths.
 TYPED_TEST(CoreMv, SeesLaterValueChanges) {
   using T = typename TypeParam::T;
