@@ -323,19 +323,24 @@ inline int64_t arg(cpu_matrix_descr d) { return int64_t(d.type) * 10000 + d.mode
 class Team {
  public:
   Team() noexcept;
+  // A team sized for `work` units (threads() == threads_for(work)): work below one thread's share
+  // runs on the caller's thread alone and skips the count, which costs more than such a call.
+  explicit Team(int64_t work) noexcept;
   ~Team();
   Team(const Team&) = delete;
   Team& operator=(const Team&) = delete;
   int threads() const { return n_; }
   // Threads worth using for `work` units of streaming work (a unit is about one non-zero).
   int threads_for(int64_t work) const {
-    constexpr int64_t per_thread = 16384;  // well above the cost of waking a thread
     int64_t t = work / per_thread;
     return t < 1 ? 1 : (t < n_ ? int(t) : n_);
   }
+  static constexpr int64_t per_thread = 16384;  // well above the cost of waking a thread
 
  private:
-  int n_;
+  void join() noexcept;
+  int n_ = 1;
+  bool joined_ = false;
 };
 
 // Runs body(t) for each thread t of a team of nt. One thread runs it in place, as a parallel

@@ -31,8 +31,9 @@ sparse_status_t add_hint(sparse_matrix* A, Hint h) {
   return ok;
 }
 
-// Products with op 11/12: the scatter plan, and the transposed structure when scattering would
-// touch too much memory.
+// Products with op 11/12: the scatter plan; a gather over the transposed structure when the
+// caller's values it reads stay local; else, when scattering would touch too much memory, the
+// transposed structure with its own copy of the values.
 template <class I>
 sparse_status_t prepare_product(sparse_matrix& A, const Hint& h) {
   Rows<unsigned char, I> R;
@@ -40,9 +41,10 @@ sparse_status_t prepare_product(sparse_matrix& A, const Hint& h) {
   if (h.op == cpu_op_non_transpose) return ok;
   const ScatterPlan* P = scatter_plan_of<I>(A);
   if (!P) return alloc_failed;
-  if (P->narrow) return ok;  // scattering is cheap
-  // rows spread over many columns: the transposed structure with its own copy of the values
-  return make_transposed_values<I>(A);
+  if (!P->narrow) return make_transposed_values<I>(A);
+  // one chunk runs on one thread, where scattering straight into y reads the least (measured)
+  if (P->chunks == 1 || A.vtype == ValueType::none) return ok;
+  return prefer_transposed<I>(A);
 }
 
 template <class I>

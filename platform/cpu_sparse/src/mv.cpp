@@ -23,9 +23,9 @@ sparse_status_t mv(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr, co
     scale(y, m, beta);
     return ok;
   }
-  Team team;
+  const Team team(A.nnz + A.rows);
   const Filter f = filter_of(descr);
-  const int nt = team.threads_for(A.nnz + A.rows);
+  const int nt = team.threads();
   if (op == cpu_op_non_transpose) {
     Rows<T, I> R;
     if (sparse_status_t s = rows_of(A, R); s != ok) return s;
@@ -33,6 +33,10 @@ sparse_status_t mv(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr, co
     return ok;
   }
   const bool conj = op == cpu_op_conjugate_transpose;
+  if (Rows<T, I> Tp; preferred_transposed_of(A, Tp) == ok) {
+    gather_product(Tp, alpha, x, beta, y, f.flipped(), conj, nt);
+    return ok;
+  }
   {
     Rows<T, I> Tv;
     std::shared_lock<std::shared_mutex> hold;
@@ -90,8 +94,8 @@ sparse_status_t dotmv(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr,
   if (sparse_status_t s = mv<T, I>(op, alpha, A, descr, x, beta, y); s != ok) return s;
   // x and y have the lengths of op(M)'s columns and rows; the sum runs over the shorter.
   const int64_t n = std::min(op_rows(A, op), op_cols(A, op));
-  Team team;
-  *d = dot(x, y, n, team.threads_for(n / 8));
+  const Team team(n / 8);
+  *d = dot(x, y, n, team.threads());
   return ok;
 }
 

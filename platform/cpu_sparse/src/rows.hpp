@@ -37,13 +37,17 @@ struct RowView : Derived {
 // The transposed structure (zero-based): row j of it lists the entries of column j of the matrix,
 // in increasing row order; perm gives each entry's position in the caller's value array.
 //
-// For repeated op 11/12 products (optimize with a hint) it may also hold the values in its own
-// order, `tval`, with `snap`, the caller's values as they were copied: a product first compares
-// the caller's values with snap (a streaming read) and copies them again if they changed, so that
-// its gather reads values in order instead of through perm.
+// For repeated op 11/12 products (optimize with a hint) it is used in one of two ways. When the
+// entries of each of its rows lie close together in the caller's arrays (`preferred`), a product
+// gathers the caller's values through perm: the values it reads stay in cache from one row to the
+// next, and later changes of them are seen by construction. Otherwise it may hold the values in
+// its own order, `tval`, with `snap`, the caller's values as they were copied: a product first
+// compares the caller's values with snap (a streaming read) and copies them again if they changed,
+// so that its gather reads values in order instead of through perm.
 template <class I>
 struct Transposed : Derived {
   owned<I> ptr, idx, perm;
+  std::atomic<bool> preferred{false};
   owned<unsigned char> tval, snap;  // value copies, both nnz values of the handle's type
   std::shared_mutex values_lock;    // shared: reading tval; exclusive: copying the values again
 };
@@ -75,6 +79,14 @@ sparse_status_t rows_of(sparse_matrix& A, Rows<T, I>& out);
 // The rows of the transposed matrix; built on first use. The values are still A's.
 template <class T, class I>
 sparse_status_t transposed_of(sparse_matrix& A, Rows<T, I>& out);
+// The rows of the transposed matrix when optimize chose them for op 11/12 products, else
+// not_supported.
+template <class T, class I>
+sparse_status_t preferred_transposed_of(sparse_matrix& A, Rows<T, I>& out);
+// Builds the transposed structure and marks it as preferred when its rows read values from a
+// window of the caller's array that fits a core's cache (optimize).
+template <class I>
+sparse_status_t prefer_transposed(sparse_matrix& A);
 // The rows of the transposed matrix with values in its own order, refreshed from the caller's
 // values if they changed; `hold` keeps them from changing until released. not_supported when
 // optimize made no such copy.

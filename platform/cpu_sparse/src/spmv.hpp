@@ -9,38 +9,50 @@
 
 namespace quor::cpu {
 
+// How a kernel walks a row. plain: no permutation, no conjugation, every entry (the streaming fast
+// path); pair: plain with two partial sums, for long rows (the adds do not all wait on each
+// other); permuted: every entry, values through perm and perhaps conjugated (op 11/12 on the
+// transposed structure); any: the general case with triangle filters. Short rows keep one sum:
+// the fewest branches per row, where branches and not adds bound the time.
+enum class Walk : uint8_t { plain, pair, permuted, any };
+
 // y[i] = alpha * (sum_k f(val_k) * x[col_k] + unit x[i]) + beta * y[i] for rows [r0, r1).
-// Plain: no permutation, no conjugation, every entry (the streaming fast path); Pair: plain with
-// two partial sums, for long rows (the adds do not all wait on each other). Short rows keep one
-// sum: the fewest branches per row, where branches and not adds bound the time.
-template <class T, class I, bool Plain, bool Pair = false>
+template <class T, class I, Walk W>
 void gather_rows(const Rows<T, I>& R, int64_t r0, int64_t r1, T alpha, const T* x, T beta, T* y,
                  Filter f, bool conj) {
   const I* idx = R.idx;
   const T* val = R.val;
+  const I* perm = R.perm;
   const int ib = R.ibase;
   const bool unit = f.tri != Tri::none && f.unit;
   for (int64_t i = r0; i < r1; ++i) {
     const int64_t b = row_begin(R, i), e = row_end(R, i);
     T s0{}, s1{};
-    if constexpr (Pair) {
+    if constexpr (W == Walk::pair) {
       int64_t k = b;
       for (; k + 2 <= e; k += 2) {
         s0 += val[k] * x[idx[k] - ib];
         s1 += val[k + 1] * x[idx[k + 1] - ib];
       }
       if (k < e) s0 += val[k] * x[idx[k] - ib];
-    } else if constexpr (Plain) {
+    } else if constexpr (W == Walk::plain) {
       for (int64_t k = b; k < e; ++k) s0 += val[k] * x[idx[k] - ib];
+    } else if constexpr (W == Walk::permuted) {
+      if (is_complex_v<T> && conj) {
+        for (int64_t k = b; k < e; ++k) s0 += conj_if(val[perm[k]], true) * x[idx[k] - ib];
+      } else {
+        for (int64_t k = b; k < e; ++k) s0 += val[perm[k]] * x[idx[k] - ib];
+      }
     } else {
       for (int64_t k = b; k < e; ++k) {
         const int64_t j = idx[k] - ib;
-        const T v = conj_if(val[R.perm ? int64_t(R.perm[k]) : k], conj);
+        const T v = conj_if(val[perm ? int64_t(perm[k]) : k], conj);
         if (f.keep(i, j)) s0 += v * x[j];
       }
     }
-    T sum = s0 + s1;
-    if (!Plain && unit && i < R.ncols) sum += x[i];
+    T sum = s0;
+    if constexpr (W == Walk::pair) sum += s1;
+    if (W == Walk::any && unit && i < R.ncols) sum += x[i];
     y[i] = beta == T(0) ? alpha * sum : alpha * sum + beta * y[i];
   }
 }
@@ -54,26 +66,35 @@ template <class T, class I>
 void gather_product(const Rows<T, I>& R, T alpha, const T* x, T beta, T* y, Filter f, bool conj,
                     int threads) {
   const bool plain = f.tri == Tri::none && !R.perm && !conj;
+  const Walk w = !plain                ? (f.tri == Tri::none && R.perm ? Walk::permuted : Walk::any)
+                 : R.nnz >= 8 * R.n ? Walk::pair  // measured: two sums pay from about 8 per row
+                                    : Walk::plain;
+  auto rows = [&](int64_t r0, int64_t r1) {
+    switch (w) {
+      case Walk::pair: gather_rows<T, I, Walk::pair>(R, r0, r1, alpha, x, beta, y, f, conj); break;
+      case Walk::plain: gather_rows<T, I, Walk::plain>(R, r0, r1, alpha, x, beta, y, f, conj); break;
+      case Walk::permuted: gather_rows<T, I, Walk::permuted>(R, r0, r1, alpha, x, beta, y, f, conj); break;
+      case Walk::any: gather_rows<T, I, Walk::any>(R, r0, r1, alpha, x, beta, y, f, conj); break;
+    }
+  };
+  const int nt = std::min(threads, max_team);
+  if (nt <= 1 && !omp_in_parallel()) {  // small products: no partition, no team
+    rows(0, R.n);
+    return;
+  }
   constexpr double cached_bytes = 32.0 * 1024 * 1024;
   constexpr int parts_per_thread = 8;  // measured: 4 to 8 parts per thread balance best
-  const int nt = std::min(threads, max_team);
   const bool streamed = nt > 1 && double(R.nnz) * double(sizeof(T) + sizeof(I)) > cached_bytes;
   const int parts = streamed ? std::min(nt * parts_per_thread, max_team) : nt;
   int64_t split[max_team + 1];
   split_rows(R, parts, split);
-  const bool pair = plain && R.nnz >= 8 * R.n;  // measured: two sums pay from about 8 per row
-  auto rows = [&](int p) {
-    if (pair) gather_rows<T, I, true, true>(R, split[p], split[p + 1], alpha, x, beta, y, f, conj);
-    else if (plain) gather_rows<T, I, true>(R, split[p], split[p + 1], alpha, x, beta, y, f, conj);
-    else gather_rows<T, I, false>(R, split[p], split[p + 1], alpha, x, beta, y, f, conj);
-  };
   on_team(nt, [&](int t) {
     if (!streamed) {
-      rows(t);
+      rows(split[t], split[t + 1]);
       return;
     }
 #pragma omp for schedule(dynamic, 1) nowait
-    for (int p = 0; p < parts; ++p) rows(p);
+    for (int p = 0; p < parts; ++p) rows(split[p], split[p + 1]);
   });
 }
 

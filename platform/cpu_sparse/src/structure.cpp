@@ -170,6 +170,43 @@ sparse_status_t transposed_of(sparse_matrix& A, Rows<T, I>& out) {
   return ok;
 }
 
+template <class T, class I>
+sparse_status_t preferred_transposed_of(sparse_matrix& A, Rows<T, I>& out) {
+  {
+    std::lock_guard g(A.lock);
+    auto* t = static_cast<Transposed<I>*>(A.transposed.get());
+    if (!t || !t->preferred.load(std::memory_order_relaxed)) return not_supported;
+  }
+  return transposed_of(A, out);
+}
+
+template <class I>
+sparse_status_t prefer_transposed(sparse_matrix& A) {
+  Rows<unsigned char, I> R;  // structure only
+  if (sparse_status_t s = rows_of(A, R); s != ok) return s;
+  // the mean span of each column's positions in the caller's arrays: the values that one row of
+  // the transposed gather touches
+  owned<int64_t> lo = alloc_array<int64_t>(R.ncols), hi = alloc_array<int64_t>(R.ncols);
+  if (!lo || !hi) return alloc_failed;
+  std::fill(lo.get(), lo.get() + R.ncols, R.nnz);
+  std::fill(hi.get(), hi.get() + R.ncols, int64_t(-1));
+  for (int64_t i = 0; i < R.n; ++i)
+    for (int64_t k = row_begin(R, i); k < row_end(R, i); ++k) {
+      const int64_t j = R.idx[k] - R.ibase, pos = R.perm ? int64_t(R.perm[k]) : k;
+      lo[j] = std::min(lo[j], pos);
+      hi[j] = std::max(hi[j], pos);
+    }
+  double span = 0;
+  for (int64_t j = 0; j < R.ncols; ++j) span += hi[j] >= lo[j] ? double(hi[j] - lo[j] + 1) : 0.0;
+  constexpr double window = 1024.0 * 1024;  // bytes: about a core's own cache
+  if (R.ncols == 0 || span / double(R.ncols) * double(value_size(A.vtype)) > window) return ok;
+  Rows<unsigned char, I> Tr;
+  if (sparse_status_t s = transposed_of(A, Tr); s != ok) return s;
+  std::lock_guard g(A.lock);
+  static_cast<Transposed<I>*>(A.transposed.get())->preferred.store(true, std::memory_order_relaxed);
+  return ok;
+}
+
 template <class I>
 const ScatterPlan* scatter_plan_of(sparse_matrix& A) {
   Rows<unsigned char, I> R;  // structure only
@@ -180,11 +217,14 @@ const ScatterPlan* scatter_plan_of(sparse_matrix& A) {
 #define QS_STRUCT_INST(t, T, i, I)                                              \
   template sparse_status_t rows_of<T, I>(sparse_matrix&, Rows<T, I>&);          \
   template sparse_status_t transposed_of<T, I>(sparse_matrix&, Rows<T, I>&);    \
+  template sparse_status_t preferred_transposed_of<T, I>(sparse_matrix&, Rows<T, I>&); \
   template void split_rows<T, I>(const Rows<T, I>&, int, int64_t*);
 QS_FOR_ALL(QS_STRUCT_INST)
 QS_STRUCT_INST(b, unsigned char, i4, int32_t)  // structure only: hints and optimize
 QS_STRUCT_INST(b, unsigned char, i8, int64_t)
 template const ScatterPlan* scatter_plan_of<int32_t>(sparse_matrix&);
+template sparse_status_t prefer_transposed<int32_t>(sparse_matrix&);
+template sparse_status_t prefer_transposed<int64_t>(sparse_matrix&);
 template const ScatterPlan* scatter_plan_of<int64_t>(sparse_matrix&);
 
 }  // namespace quor::cpu

@@ -8,7 +8,8 @@ namespace {
 std::atomic<int> active_callers{0};
 }
 
-Team::Team() noexcept {
+void Team::join() noexcept {
+  joined_ = true;
   int active = active_callers.fetch_add(1, std::memory_order_relaxed) + 1;
   int max = omp_get_max_threads();
   n_ = max / active;
@@ -16,6 +17,16 @@ Team::Team() noexcept {
   if (omp_in_parallel()) n_ = 1;  // a caller inside a parallel region keeps to its thread
 }
 
-Team::~Team() { active_callers.fetch_sub(1, std::memory_order_relaxed); }
+Team::Team() noexcept { join(); }
+
+Team::Team(int64_t work) noexcept {
+  if (work < per_thread) return;  // one thread: n_ stays 1
+  join();
+  n_ = threads_for(work);
+}
+
+Team::~Team() {
+  if (joined_) active_callers.fetch_sub(1, std::memory_order_relaxed);
+}
 
 }  // namespace quor::cpu
