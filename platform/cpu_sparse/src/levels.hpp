@@ -29,6 +29,7 @@ template <class I> struct tri_plan : Derived {
   bool lower = true;            // op(T) is lower: solved in increasing row order
   bool dup_diag = false;        // a row holds its diagonal twice: the plan is not used
   bool worth_parallel = false;  // the staged schedule beats a sequential solve
+  bool contiguous = false;      // each row's entries sit at consecutive value positions, in order
   owned<I> ptr;                 // n + 1: strict entries of each row
   owned<I> col;                 // zero-based column of each strict entry
   owned<I> pos;                 // its position in the caller's value array
@@ -132,6 +133,14 @@ serv_ptr<tri_plan<I>> build_plan(const Rows<T, I>& R, bool lower, bool transpose
       }
     });
   }
+  // Rows stored in order (sorted op-10 rows): a solve reads the values straight, without pos.
+  P->contiguous = true;
+  for (int64_t i = 0; i < n && P->contiguous; ++i)
+    for (I k = ptr[i] + 1; k < ptr[i + 1]; ++k)
+      if (pos[k] != pos[k - 1] + 1) {
+        P->contiguous = false;
+        break;
+      }
   // Levels: a row's level is one more than the deepest row it reads.
   std::vector<I> lev(static_cast<size_t>(n), I(0));
   int64_t depth = 0;

@@ -37,8 +37,9 @@ template <class T> inline T diag_inv(T d, bool& bad) {
   return T(1) / d;
 }
 
-// Row i of the plan, columns [c0, c1).
-template <bool Conj, bool Unit, dlayout L, class T, class I>
+// Row i of the plan, columns [c0, c1). Contig: the plan is contiguous, so entry k of row i has
+// its value at val[k + pos[ptr[i]] - ptr[i]] (one load less per entry).
+template <bool Conj, bool Unit, dlayout L, bool Contig = false, class T, class I>
 inline void plan_row(const tri_plan<I>& P, const T* val, int64_t i, T alpha, const dense_rhs<T>& D,
                      int64_t c0, int64_t c1, bool& bad) {
   T dinv(1);
@@ -49,6 +50,8 @@ inline void plan_row(const tri_plan<I>& P, const T* val, int64_t i, T alpha, con
   const I kb = P.ptr[i], ke = P.ptr[i + 1];
   const I* col = P.col.get();
   const I* pos = P.pos.get();
+  const T* vrow = Contig && kb < ke ? val + (int64_t(pos[kb]) - kb) : val;
+  auto v = [&](I k) { return conj_if(Contig ? vrow[k] : val[pos[k]], Conj); };
   if constexpr (L == dlayout::vec) {
     // Two partial sums; the row's latest dependency (stored last) joins at the end, so that a
     // sequential solve waits on one multiply-add per row, not on the whole row.
@@ -56,12 +59,12 @@ inline void plan_row(const tri_plan<I>& P, const T* val, int64_t i, T alpha, con
     const I last = ke - 1;
     I k = kb;
     for (; k + 1 < last; k += 2) {
-      s0 -= conj_if(val[pos[k]], Conj) * D.y[col[k]];
-      s1 -= conj_if(val[pos[k + 1]], Conj) * D.y[col[k + 1]];
+      s0 -= v(k) * D.y[col[k]];
+      s1 -= v(k + 1) * D.y[col[k + 1]];
     }
-    if (k < last) s0 -= conj_if(val[pos[k]], Conj) * D.y[col[k]];
+    if (k < last) s0 -= v(k) * D.y[col[k]];
     s0 += s1;
-    if (kb < ke) s0 -= conj_if(val[pos[last]], Conj) * D.y[col[last]];
+    if (kb < ke) s0 -= v(last) * D.y[col[last]];
     if constexpr (!Unit) s0 *= dinv;
     D.y[i] = s0;
   } else {
@@ -72,7 +75,7 @@ inline void plan_row(const tri_plan<I>& P, const T* val, int64_t i, T alpha, con
       T acc[col_block];
       for (int64_t c = 0; c < w; ++c) acc[c] = alpha * D.b[at<L>(i, cb + c, D.ldb)];
       for (I k = kb; k < ke; ++k) {
-        const T a = conj_if(val[pos[k]], Conj);
+        const T a = v(k);
         const T* yj = D.y + at<L>(col[k], cb, D.ldy);
         const int64_t stride = L == dlayout::row ? 1 : D.ldy;
         for (int64_t c = 0; c < w; ++c) acc[c] -= a * yj[c * stride];
@@ -238,8 +241,16 @@ bool tri_solve_t(const solve_request<T, I>& r) {
   // instead of a scatter). A row-major block of op 10 walks the handle's rows, every entry feeding
   // all its columns at once.
   auto plan_rows = [&]<dlayout M>(const dense_rhs<T>& V, int64_t c0, int64_t c1, bool& bad) {
-    for (int64_t s = 0; s < P->n; ++s)
-      plan_row<Conj, Unit, M>(*P, r.rows.val, P->lower ? s : P->n - 1 - s, r.alpha, V, c0, c1, bad);
+    const int64_t n = P->n;
+    const T* val = r.rows.val;
+    auto walk = [&]<bool Contig>() {
+      if (P->lower)
+        for (int64_t i = 0; i < n; ++i) plan_row<Conj, Unit, M, Contig>(*P, val, i, r.alpha, V, c0, c1, bad);
+      else
+        for (int64_t i = n; i-- > 0;) plan_row<Conj, Unit, M, Contig>(*P, val, i, r.alpha, V, c0, c1, bad);
+    };
+    if (P->contiguous) walk.template operator()<true>();
+    else walk.template operator()<false>();
   };
   auto seq = [&](int64_t c0, int64_t c1, bool& bad) {
     if (P && L == dlayout::col) {

@@ -72,26 +72,34 @@ void gather_mm(const Rows<T, I>& R, T alpha, const Dense<const T>& B, int64_t nc
   // adds alpha times itself times a row of B straight into the row of C (one contiguous loop over
   // all the columns; no accumulator tiles to fill and store).
   const bool rows_direct = plain && B.cs == 1 && C.cs == 1 && ncol * int64_t(sizeof(T)) <= 4096;
+  // N > 0: exactly N columns, known at compile time (narrow blocks: fully unrolled, no loop
+  // set-up per entry); N == 0: ncol.
+  auto direct = [&]<int64_t N>(int t) {
+    const int64_t w = N > 0 ? N : ncol;
+    for (int64_t i = split[t]; i < split[t + 1]; ++i) {
+      T* __restrict c = &C.at(i, 0);
+      int64_t k = row_begin(R, i);
+      const int64_t ke = row_end(R, i);
+      if (beta == T(0) && k < ke) {  // the first entry sets the row: no separate clearing pass
+        const T a = alpha * R.val[k];
+        const T* __restrict b = &B.at(R.idx[k] - R.ibase, 0);
+        for (int64_t q = 0; q < w; ++q) c[q] = a * b[q];
+        ++k;
+      } else {
+        scale(c, w, beta);
+      }
+      for (; k < ke; ++k) {
+        const T a = alpha * R.val[k];
+        const T* __restrict b = &B.at(R.idx[k] - R.ibase, 0);
+        for (int64_t q = 0; q < w; ++q) c[q] += a * b[q];
+      }
+    }
+  };
   auto body = [&](int t) {
     if (rows_direct) {
-      for (int64_t i = split[t]; i < split[t + 1]; ++i) {
-        T* __restrict c = &C.at(i, 0);
-        int64_t k = row_begin(R, i);
-        const int64_t ke = row_end(R, i);
-        if (beta == T(0) && k < ke) {  // the first entry sets the row: no separate clearing pass
-          const T a = alpha * R.val[k];
-          const T* __restrict b = &B.at(R.idx[k] - R.ibase, 0);
-          for (int64_t q = 0; q < ncol; ++q) c[q] = a * b[q];
-          ++k;
-        } else {
-          scale(c, ncol, beta);
-        }
-        for (; k < ke; ++k) {
-          const T a = alpha * R.val[k];
-          const T* __restrict b = &B.at(R.idx[k] - R.ibase, 0);
-          for (int64_t q = 0; q < ncol; ++q) c[q] += a * b[q];
-        }
-      }
+      if (ncol == 8) direct.template operator()<8>(t);
+      else if (ncol == 16) direct.template operator()<16>(t);
+      else direct.template operator()<0>(t);
       return;
     }
     alignas(64) T acc[mm_tile];

@@ -25,6 +25,7 @@ void gather_rows(const Rows<T, I>& R, int64_t r0, int64_t r1, T alpha, const T* 
   const I* perm = R.perm;
   const int ib = R.ibase;
   const bool unit = f.tri != Tri::none && f.unit;
+  const bool keep_y = beta != T(0);  // one test per call, not per row
   for (int64_t i = r0; i < r1; ++i) {
     const int64_t b = row_begin(R, i), e = row_end(R, i);
     T s0{}, s1{};
@@ -53,7 +54,7 @@ void gather_rows(const Rows<T, I>& R, int64_t r0, int64_t r1, T alpha, const T* 
     T sum = s0;
     if constexpr (W == Walk::pair) sum += s1;
     if (W == Walk::any && unit && i < R.ncols) sum += x[i];
-    y[i] = beta == T(0) ? alpha * sum : alpha * sum + beta * y[i];
+    y[i] = keep_y ? alpha * sum + beta * y[i] : alpha * sum;
   }
 }
 
