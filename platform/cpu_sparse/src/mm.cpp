@@ -76,8 +76,8 @@ sparse_status_t mm(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr, in
   if (nt > 1) {
     const ScatterPlan* P = scatter_plan_of<I>(A);
     if (P && scatter_fits(A, *P, sizeof(T), ncol)) {
-      owned<T> buf = alloc_array<T>(P->total * ncol);
-      if (buf) {
+      ScatterScratch<T> buf(*P, P->total * ncol);
+      if (buf.get()) {
         scatter_mm(R, *P, buf.get(), alpha, B, ncol, beta, C, f, conj, nt);
         return ok;
       }

@@ -50,8 +50,8 @@ sparse_status_t mv(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr, co
   if (nt > 1) {
     const ScatterPlan* P = scatter_plan_of<I>(A);
     if (P && scatter_fits(A, *P, sizeof(T), 1)) {
-      owned<T> buf = alloc_array<T>(P->total);
-      if (buf) {
+      ScatterScratch<T> buf(*P, P->total);
+      if (buf.get()) {
         scatter_product(R, *P, buf.get(), alpha, x, beta, y, f, conj, nt);
         return ok;
       }

@@ -59,6 +59,49 @@ struct ScatterPlan : Derived {
   owned<int64_t> split, lo, hi, off;  // split and off: chunks + 1
   int64_t total = 0;                  // sum of the ranges
   bool narrow = false;                // the ranges overlap little: scattering is cheap
+  // The buffers, kept from one product to the next: a fresh block on every call costs page faults
+  // in every thread, and giving it back interrupts every core that touched it (on a virtual
+  // machine, waiting for cores that are not running). One call at a time holds it.
+  mutable std::atomic<bool> scratch_busy{false};
+  mutable owned<unsigned char> scratch;
+  mutable size_t scratch_bytes = 0;
+};
+
+// n elements of scratch for one scatter product: the plan's kept buffer when no other call holds
+// it, else a block of this call's own. get() is null on allocation failure.
+template <class T>
+class ScatterScratch {
+ public:
+  ScatterScratch(const ScatterPlan& P, int64_t n) : P_(P) {
+    const size_t bytes = size_t(std::max<int64_t>(n, 1)) * sizeof(T);
+    if (!P.scratch_busy.exchange(true, std::memory_order_acquire)) {
+      if (P.scratch_bytes < bytes) {
+        P.scratch.reset();
+        P.scratch = alloc_array<unsigned char>(int64_t(bytes));
+        P.scratch_bytes = P.scratch ? bytes : 0;
+      }
+      if (P.scratch) {
+        held_ = true;
+        p_ = reinterpret_cast<T*>(P.scratch.get());
+        return;
+      }
+      P.scratch_busy.store(false, std::memory_order_release);
+    }
+    own_ = alloc_array<T>(n);
+    p_ = own_.get();
+  }
+  ~ScatterScratch() {
+    if (held_) P_.scratch_busy.store(false, std::memory_order_release);
+  }
+  ScatterScratch(const ScatterScratch&) = delete;
+  ScatterScratch& operator=(const ScatterScratch&) = delete;
+  T* get() const { return p_; }
+
+ private:
+  const ScatterPlan& P_;
+  owned<T> own_;
+  T* p_ = nullptr;
+  bool held_ = false;
 };
 
 // Whether op 11/12 products of A scatter into per-chunk buffers (else they use the transposed

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -42,7 +43,11 @@ void plan_rows(const Rows<T, I>& A, const Rows<T, I>& B, const Team& team, row_c
     }
   });
   for (int64_t i = 0; i < m; ++i) w[i + 1] += w[i];
-  rc.threads = team.threads_for(w[m]);
+  // Each thread added to a product costs about as much as 64k terms (its wake-up, and its share of
+  // faulting in C's arrays and of freeing them, which interrupts every core that touched them);
+  // work / t + t * cost is least at t = sqrt(work / cost). Measured on banded and small files.
+  const int sqrt_team = int(std::min<double>(max_team, std::sqrt(double(w[m]) / 65536.0)));
+  rc.threads = std::min(team.threads_for(w[m]), std::max(1, sqrt_team));
   const int64_t chunks = std::max<int64_t>(1, std::min<int64_t>(m, rc.threads > 1 ? int64_t(rc.threads) * 16 : 1));
   rc.bounds.resize(size_t(chunks) + 1);
   for (int64_t c = 0; c <= chunks; ++c) {
