@@ -71,19 +71,16 @@ sparse_status_t start_product(const Operand<T, I>& a, const Operand<T, I>& b, co
   if (!ptr) return alloc_failed;
   h->rows_start = ptr;
   h->rows_end = ptr + 1;
-  // A small product in one pass over the rows (the count pass costs as much as the product);
-  // below the limit, index overflow cannot happen and the term-sized buffers are small.
+  // A small product in one pass over the rows (the count pass costs as much as the product),
+  // written straight into C's arrays sized for every term: below the limit, index overflow
+  // cannot happen and the room left unused is small.
   constexpr int64_t once_limit = int64_t(1) << 15;
   const int64_t terms = rc.work[m] - m;
   if (full && rc.threads == 1 && rc.work[m] <= once_limit) {
-    std::vector<I> col(static_cast<size_t>(terms));
-    std::vector<T> val(static_cast<size_t>(terms));
-    h->nnz = product_once(a.R, b.R, rc, I(base), ptr, col.data(), val.data());
-    I* c = index_array<I>(h->own_idx, h->nnz);
-    h->own_val = alloc_array<unsigned char>(h->nnz * int64_t(sizeof(T)));
+    I* c = index_array<I>(h->own_idx, terms);
+    h->own_val = alloc_array<unsigned char>(terms * int64_t(sizeof(T)));
     if (!c || !h->own_val) return alloc_failed;
-    std::copy_n(col.data(), h->nnz, c);
-    std::copy_n(val.data(), h->nnz, reinterpret_cast<T*>(h->own_val.get()));
+    h->nnz = product_once(a.R, b.R, rc, I(base), ptr, c, reinterpret_cast<T*>(h->own_val.get()));
     h->col_indx = c;
     h->values = h->own_val.get();
     out = h.release();
