@@ -162,6 +162,7 @@ fiber* acquire_fiber() {
   }
   fiber* f = h.idle.back();
   h.idle.pop_back();
+  if (!h.idle.empty()) prefetch_stack(h.idle.back());  // likely the next one taken
 #if defined(QS_TSAN)
   if (!f->tsan_own) {
     if (!h.tsan_shared) h.tsan_shared = __tsan_create_fiber(0);

@@ -105,9 +105,21 @@ void check_abandoned(const runner& r) {
   if (r.aborting) throw forced_unwind{};
 }
 
+// Warms the caches for the item after the one being resumed: the top of its stack, where its
+// switch left its registers and its callers' frames (its descriptor was warmed one switch
+// earlier), and the descriptor of the one after it. Otherwise a resume waits for both in turn.
+[[gnu::always_inline]] inline void prefetch_ready(const runner& r) {
+  const std::size_t h = r.head, n = r.ready.size();
+  if (h < n) {
+    prefetch_stack(r.ready[h]);
+    if (h + 1 < n) __builtin_prefetch(r.ready[h + 1]);
+  }
+}
+
 // Suspends the current item (already queued as waiting) and runs something else.
 void park(runner& r, fiber* self) {
   fiber* to = pick(r);
+  prefetch_ready(r);
   go(r, self, to ? to : main_fiber(), false);
   check_abandoned(r);
 }

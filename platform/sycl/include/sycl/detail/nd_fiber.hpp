@@ -66,6 +66,12 @@ fiber* acquire_fiber();
 //    floating-point environment, and reloading the control words stalls the pipeline.
 extern "C" boost::context::detail::transfer_t qs_nd_jump(boost::context::detail::fcontext_t to, void* data);
 
+// Loads the top of a suspended fiber's stack into the cache ahead of a switch to it.
+[[gnu::always_inline]] inline void prefetch_stack(const fiber* f) {
+  const char* sp = static_cast<const char*>(f->ctx);
+  for (int k = 0; k < 4; ++k) __builtin_prefetch(sp + 64 * k);
+}
+
 // Provided by the group engine: the work of a fiber taken from the pool. Returns the fiber to
 // switch to when it is done; never throws.
 fiber* fiber_body(fiber* self) noexcept;
