@@ -32,7 +32,7 @@ sparse_status_t add_hint(sparse_matrix* A, Hint h) {
 }
 
 // Products with op 11/12: the scatter plan; a gather over the transposed structure when the
-// caller's values it reads stay local; else, when scattering would touch too much memory, the
+// caller's values it reads stay in cache; else, when scattering would touch too much memory, the
 // transposed structure with its own copy of the values.
 template <class I>
 sparse_status_t prepare_product(sparse_matrix& A, const Hint& h) {
@@ -42,8 +42,11 @@ sparse_status_t prepare_product(sparse_matrix& A, const Hint& h) {
   const ScatterPlan* P = scatter_plan_of<I>(A);
   if (!P) return alloc_failed;
   if (!P->narrow) return make_transposed_values<I>(A);
-  // one chunk runs on one thread, where scattering straight into y reads the least (measured)
-  if (P->chunks == 1 || A.vtype == ValueType::none) return ok;
+  // One chunk runs on one thread. Complex values scatter straight into y there: the multiplies, not
+  // the adds into y that wait on each other, bound the time, and it reads the least. Real values
+  // gather faster (measured).
+  const bool complex = A.vtype == ValueType::c || A.vtype == ValueType::z;
+  if (A.vtype == ValueType::none || (P->chunks == 1 && complex)) return ok;
   return prefer_transposed<I>(A);
 }
 

@@ -127,7 +127,8 @@ sparse_status_t transposed_of(sparse_matrix& A, Rows<T, I>& out);
 template <class T, class I>
 sparse_status_t preferred_transposed_of(sparse_matrix& A, Rows<T, I>& out);
 // Builds the transposed structure and marks it as preferred when its rows read values from a
-// window of the caller's array that fits a core's cache (optimize).
+// window of the caller's array that fits a core's cache and, for long rows, the matrix fits the
+// team's caches (optimize).
 template <class I>
 sparse_status_t prefer_transposed(sparse_matrix& A);
 // The rows of the transposed matrix with values in its own order, refreshed from the caller's
@@ -192,5 +193,8 @@ void scale(T* out, int64_t n, T beta) {
 
 // At most this many threads in one team (sizes stack arrays of partitions).
 inline constexpr int max_team = 256;
+
+// Bytes of matrix data the caches hold from one product to the next (about the last-level cache).
+inline constexpr double cached_bytes = 32.0 * 1024 * 1024;
 
 }  // namespace quor::cpu

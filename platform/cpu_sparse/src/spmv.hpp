@@ -9,17 +9,17 @@
 
 namespace quor::cpu {
 
-// How a kernel walks a row. plain: no permutation, no conjugation, every entry (the streaming fast
-// path); pair: plain with two partial sums, for long rows (the adds do not all wait on each
-// other); permuted: every entry, values through perm and perhaps conjugated (op 11/12 on the
-// transposed structure); any: the general case with triangle filters. Short rows keep one sum:
-// the fewest branches per row, where branches and not adds bound the time.
+// How a kernel walks a row. plain: no permutation, every entry (the streaming fast path); pair:
+// plain with two partial sums, for long rows (the adds do not all wait on each other); permuted:
+// every entry, values through perm (op 11/12 on the transposed structure); any: the general case
+// with triangle filters. Short rows keep one sum: the fewest branches per row, where branches and
+// not adds bound the time. C conjugates the values (complex op 12), in every walk.
 enum class Walk : uint8_t { plain, pair, permuted, any };
 
 // y[i] = alpha * (sum_k f(val_k) * x[col_k] + unit x[i]) + beta * y[i] for rows [r0, r1).
-template <class T, class I, Walk W>
+template <class T, class I, Walk W, bool C>
 void gather_rows(const Rows<T, I>& R, int64_t r0, int64_t r1, T alpha, const T* x, T beta, T* y,
-                 Filter f, bool conj) {
+                 Filter f) {
   const I* idx = R.idx;
   const T* val = R.val;
   const I* perm = R.perm;
@@ -32,22 +32,18 @@ void gather_rows(const Rows<T, I>& R, int64_t r0, int64_t r1, T alpha, const T* 
     if constexpr (W == Walk::pair) {
       int64_t k = b;
       for (; k + 2 <= e; k += 2) {
-        s0 += val[k] * x[idx[k] - ib];
-        s1 += val[k + 1] * x[idx[k + 1] - ib];
+        s0 += conj_if(val[k], C) * x[idx[k] - ib];
+        s1 += conj_if(val[k + 1], C) * x[idx[k + 1] - ib];
       }
-      if (k < e) s0 += val[k] * x[idx[k] - ib];
+      if (k < e) s0 += conj_if(val[k], C) * x[idx[k] - ib];
     } else if constexpr (W == Walk::plain) {
-      for (int64_t k = b; k < e; ++k) s0 += val[k] * x[idx[k] - ib];
+      for (int64_t k = b; k < e; ++k) s0 += conj_if(val[k], C) * x[idx[k] - ib];
     } else if constexpr (W == Walk::permuted) {
-      if (is_complex_v<T> && conj) {
-        for (int64_t k = b; k < e; ++k) s0 += conj_if(val[perm[k]], true) * x[idx[k] - ib];
-      } else {
-        for (int64_t k = b; k < e; ++k) s0 += val[perm[k]] * x[idx[k] - ib];
-      }
+      for (int64_t k = b; k < e; ++k) s0 += conj_if(val[perm[k]], C) * x[idx[k] - ib];
     } else {
       for (int64_t k = b; k < e; ++k) {
         const int64_t j = idx[k] - ib;
-        const T v = conj_if(val[perm ? int64_t(perm[k]) : k], conj);
+        const T v = conj_if(val[perm ? int64_t(perm[k]) : k], C);
         if (f.keep(i, j)) s0 += v * x[j];
       }
     }
@@ -66,24 +62,28 @@ void gather_rows(const Rows<T, I>& R, int64_t r0, int64_t r1, T alpha, const T* 
 template <class T, class I>
 void gather_product(const Rows<T, I>& R, T alpha, const T* x, T beta, T* y, Filter f, bool conj,
                     int threads) {
-  const bool plain = f.tri == Tri::none && !R.perm && !conj;
-  const Walk w = !plain                ? (f.tri == Tri::none && R.perm ? Walk::permuted : Walk::any)
+  const bool plain = f.tri == Tri::none && !R.perm;
+  const Walk w = !plain                ? (f.tri == Tri::none ? Walk::permuted : Walk::any)
                  : R.nnz >= 8 * R.n ? Walk::pair  // measured: two sums pay from about 8 per row
                                     : Walk::plain;
   auto rows = [&](int64_t r0, int64_t r1) {
-    switch (w) {
-      case Walk::pair: gather_rows<T, I, Walk::pair>(R, r0, r1, alpha, x, beta, y, f, conj); break;
-      case Walk::plain: gather_rows<T, I, Walk::plain>(R, r0, r1, alpha, x, beta, y, f, conj); break;
-      case Walk::permuted: gather_rows<T, I, Walk::permuted>(R, r0, r1, alpha, x, beta, y, f, conj); break;
-      case Walk::any: gather_rows<T, I, Walk::any>(R, r0, r1, alpha, x, beta, y, f, conj); break;
-    }
+    auto walk = [&](auto c) {
+      constexpr bool C = decltype(c)::value;
+      switch (w) {
+        case Walk::pair: gather_rows<T, I, Walk::pair, C>(R, r0, r1, alpha, x, beta, y, f); break;
+        case Walk::plain: gather_rows<T, I, Walk::plain, C>(R, r0, r1, alpha, x, beta, y, f); break;
+        case Walk::permuted: gather_rows<T, I, Walk::permuted, C>(R, r0, r1, alpha, x, beta, y, f); break;
+        case Walk::any: gather_rows<T, I, Walk::any, C>(R, r0, r1, alpha, x, beta, y, f); break;
+      }
+    };
+    if (is_complex_v<T> && conj) walk(std::bool_constant<is_complex_v<T>>{});  // real: never conjugated
+    else walk(std::false_type{});
   };
   const int nt = std::min(threads, max_team);
   if (nt <= 1 && !omp_in_parallel()) {  // small products: no partition, no team
     rows(0, R.n);
     return;
   }
-  constexpr double cached_bytes = 32.0 * 1024 * 1024;
   constexpr int parts_per_thread = 8;  // measured: 4 to 8 parts per thread balance best
   const bool streamed = nt > 1 && double(R.nnz) * double(sizeof(T) + sizeof(I)) > cached_bytes;
   const int parts = streamed ? std::min(nt * parts_per_thread, max_team) : nt;
@@ -106,7 +106,7 @@ template <class T, class I>
 void scatter_product(const Rows<T, I>& R, const ScatterPlan& P, T* buf, T alpha, const T* x, T beta,
                      T* y, Filter f, bool conj, int threads) {
   const int nt = std::max(1, std::min(threads, P.chunks));
-  const bool plain = f.tri == Tri::none && !R.perm && !conj;
+  const bool plain = f.tri == Tri::none && !R.perm && !(is_complex_v<T> && conj);
   const int64_t m = R.ncols;  // length of y
   const bool unit = f.tri != Tri::none && f.unit;
 #pragma omp parallel num_threads(nt)

@@ -184,6 +184,10 @@ template <class I>
 sparse_status_t prefer_transposed(sparse_matrix& A) {
   Rows<unsigned char, I> R;  // structure only
   if (sparse_status_t s = rows_of(A, R); s != ok) return s;
+  // Long rows scatter at little cost per row; beyond the team's own caches the gather's reads
+  // through perm then cost more than the scatter's buffers (measured; short rows gather better).
+  const bool long_rows = R.nnz >= 8 * R.n;
+  if (long_rows && double(R.nnz) * double(value_size(A.vtype) + sizeof(I)) > cached_bytes / 4) return ok;
   // the mean span of each column's positions in the caller's arrays: the values that one row of
   // the transposed gather touches
   owned<int64_t> lo = alloc_array<int64_t>(R.ncols), hi = alloc_array<int64_t>(R.ncols);
@@ -198,7 +202,9 @@ sparse_status_t prefer_transposed(sparse_matrix& A) {
     }
   double span = 0;
   for (int64_t j = 0; j < R.ncols; ++j) span += hi[j] >= lo[j] ? double(hi[j] - lo[j] + 1) : 0.0;
-  constexpr double window = 1024.0 * 1024;  // bytes: about a core's own cache
+  // bytes: a quarter of a core's own cache, which also holds the structure and x (measured: at
+  // 700 KiB a stencil's gather runs below its scatter)
+  constexpr double window = 256.0 * 1024;
   if (R.ncols == 0 || span / double(R.ncols) * double(value_size(A.vtype)) > window) return ok;
   Rows<unsigned char, I> Tr;
   if (sparse_status_t s = transposed_of(A, Tr); s != ok) return s;

@@ -110,11 +110,14 @@ TEST(CoreMvStreamed, LargeBandedMatrixMatchesReference) {
   }
 }
 
-// The handle reads the caller's values at every call, also after optimize prepared other paths.
+// The handle reads the caller's values at every call, also after optimize prepared other paths
+// (the last matrix is small enough for one thread, where real values gather over the transposed
+// structure).
 TYPED_TEST(CoreMv, SeesLaterValueChanges) {
   using T = typename TypeParam::T;
   using I = typename TypeParam::I;
-  csr_matrix<I, T> mats[] = {banded<I, T>(2500, 10, 10, {.seed = 6}), random_csr<I, T>(1200, 1200, 0.04, 7)};
+  csr_matrix<I, T> mats[] = {banded<I, T>(2500, 10, 10, {.seed = 6}), random_csr<I, T>(1200, 1200, 0.04, 7),
+                             random_csr<I, T>(90, 70, 0.1, 8)};
   for (auto& m : mats)
     for (Form f : {Form::csr3, Form::coo_shuffled})
       for (int64_t budget : {int64_t(-1), int64_t(0)}) {
