@@ -3,10 +3,11 @@
 // A plan holds the strict part of the effective triangle op(T) (T itself for op 10, its transpose
 // for op 11/12) as a compact CSR in row order, each row's latest dependency last, and the rows in
 // level order: rows of one level depend only on rows of earlier levels, so a level is solved in
-// parallel and levels follow each other behind a barrier; a sequential solve walks the rows in
-// order. The plan keeps positions into the caller's value array, never values, so that later
-// value changes are seen. Consecutive narrow levels form one serial stage run by one thread; when
-// the parallel schedule would not beat a sequential solve the plan says so.
+// parallel (from a copy of the rows stored in level order) and levels follow each other behind a
+// barrier; a sequential solve walks the rows in order. The plan keeps positions into the caller's
+// value array, never values, so that later value changes are seen. Consecutive narrow levels form
+// one serial stage run by one thread; when the parallel schedule would not beat a sequential solve
+// the plan says so.
 #pragma once
 
 #include "rows.hpp"
@@ -32,10 +33,14 @@ template <class I> struct tri_plan : Derived {
   bool contiguous = false;      // each row's entries sit at consecutive value positions, in order
   owned<I> ptr;                 // n + 1: strict entries of each row
   owned<I> col;                 // zero-based column of each strict entry
-  owned<I> pos;                 // its position in the caller's value array
+  owned<I> pos;                 // its position in the caller's value array (not contiguous)
+  owned<I> vbase;               // contiguous: entry k of row i has the value val[vbase[i] + k]
   owned<I> dpos;                // position of each row's diagonal, -1 when absent
   owned<I> row;                 // level order -> row
-  owned<int64_t> wsum;          // n + 1: work of level-order rows [0, q)
+  // The same rows stored in level order (row q of them is row[q]): a thread's share of a level
+  // then streams through them instead of jumping over the whole matrix. lptr is always built (the
+  // work of the stages); the others only when the staged schedule is kept.
+  owned<I> lptr, lcol, lpos, lvbase, ldpos;
   std::vector<plan_stage> stages;
   // Measured seconds per right-hand side of a solve by the team (level schedule, or blocks of
   // columns) and by one thread, for one vector [0] and for blocks [1]; 0 until measured.
@@ -43,8 +48,20 @@ template <class I> struct tri_plan : Derived {
   mutable std::atomic<double> t_team[2] = {0.0, 0.0}, t_alone[2] = {0.0, 0.0};
   mutable std::atomic<int64_t> calls{0};
 
-  int64_t work(int64_t q) const { return wsum[q]; }
+  // Work of level-order rows [0, q): their strict entries and one per row.
+  int64_t work(int64_t q) const { return int64_t(lptr[q]) + q; }
 };
+
+// A plan's rows in one storage order: row k has the strict entries [ptr[k], ptr[k + 1]).
+template <class I> struct tri_rows {
+  const I *ptr, *col, *pos, *vbase, *dpos;
+};
+template <class I> tri_rows<I> natural_rows(const tri_plan<I>& P) {
+  return {P.ptr.get(), P.col.get(), P.pos.get(), P.vbase.get(), P.dpos.get()};
+}
+template <class I> tri_rows<I> level_rows(const tri_plan<I>& P) {
+  return {P.lptr.get(), P.lcol.get(), P.lpos.get(), P.lvbase.get(), P.ldpos.get()};
+}
 
 // Whether a solve runs on the team: the faster as measured on this machine and load, the other
 // way now and then (the more rarely the slower it was) to follow changes.
@@ -113,8 +130,8 @@ serv_ptr<tri_plan<I>> build_plan(const Rows<T, I>& R, bool lower, bool transpose
   P->col = alloc_array<I>(m);
   P->pos = alloc_array<I>(m);
   P->row = alloc_array<I>(n);
-  P->wsum = alloc_array<int64_t>(n + 1);
-  if (!P->col || !P->pos || !P->row || !P->wsum) return nullptr;
+  P->lptr = alloc_array<I>(n + 1);
+  if (!P->col || !P->pos || !P->row || !P->lptr) return nullptr;
   I* col = P->col.get();
   I* pos = P->pos.get();
   {
@@ -133,7 +150,8 @@ serv_ptr<tri_plan<I>> build_plan(const Rows<T, I>& R, bool lower, bool transpose
       }
     });
   }
-  // Rows stored in order (sorted op-10 rows): a solve reads the values straight, without pos.
+  // Rows stored in order (sorted op-10 rows): a solve reads the values straight, with one offset
+  // per row instead of a position per entry.
   P->contiguous = true;
   for (int64_t i = 0; i < n && P->contiguous; ++i)
     for (I k = ptr[i] + 1; k < ptr[i + 1]; ++k)
@@ -141,6 +159,11 @@ serv_ptr<tri_plan<I>> build_plan(const Rows<T, I>& R, bool lower, bool transpose
         P->contiguous = false;
         break;
       }
+  if (P->contiguous) {
+    P->vbase = alloc_array<I>(n);
+    if (!P->vbase) return nullptr;
+    for (int64_t i = 0; i < n; ++i) P->vbase[i] = ptr[i] < ptr[i + 1] ? I(pos[ptr[i]] - ptr[i]) : I(0);
+  }
   // Levels: a row's level is one more than the deepest row it reads.
   std::vector<I> lev(static_cast<size_t>(n), I(0));
   int64_t depth = 0;
@@ -166,10 +189,11 @@ serv_ptr<tri_plan<I>> build_plan(const Rows<T, I>& R, bool lower, bool transpose
     else
       for (int64_t i = n; i-- > 0;) P->row[at[lev[i]]++] = I(i);
   }
-  P->wsum[0] = 0;
+  I* qptr = P->lptr.get();
+  qptr[0] = 0;
   for (int64_t q = 0; q < n; ++q) {
     const I i = P->row[q];
-    P->wsum[q + 1] = P->wsum[q] + (ptr[i + 1] - ptr[i]) + 1;
+    qptr[q + 1] = qptr[q] + (ptr[i + 1] - ptr[i]);
   }
   // Stages: a level with enough work to share runs in parallel; runs of narrow levels run on one
   // thread. The schedule is kept only when its estimated time clearly beats the sequential one.
@@ -188,6 +212,21 @@ serv_ptr<tri_plan<I>> build_plan(const Rows<T, I>& R, bool lower, bool transpose
     est += (par ? w / nt : w) + tune.barrier_cost;
   }
   P->worth_parallel = nt > 1 && double(est) * tune.min_gain < double(total);
+  if (P->worth_parallel) {
+    P->lcol = alloc_array<I>(m);
+    P->ldpos = alloc_array<I>(n);
+    if (P->contiguous) P->lvbase = alloc_array<I>(n);
+    else P->lpos = alloc_array<I>(m);
+    if (!P->lcol || !P->ldpos || !(P->contiguous ? P->lvbase : P->lpos)) return nullptr;
+    for (int64_t q = 0; q < n; ++q) {
+      const I i = P->row[q];
+      std::copy(col + ptr[i], col + ptr[i + 1], P->lcol.get() + qptr[q]);
+      if (P->contiguous) P->lvbase[q] = ptr[i] < ptr[i + 1] ? I(int64_t(P->vbase[i]) + ptr[i] - qptr[q]) : I(0);
+      else std::copy(pos + ptr[i], pos + ptr[i + 1], P->lpos.get() + qptr[q]);
+      P->ldpos[q] = dpos[i];
+    }
+  }
+  if (P->contiguous) P->pos.reset();
   return P;
 }
 

@@ -37,20 +37,22 @@ template <class T> inline T diag_inv(T d, bool& bad) {
   return T(1) / d;
 }
 
-// Row i of the plan, columns [c0, c1). Contig: the plan is contiguous, so entry k of row i has
-// its value at val[k + pos[ptr[i]] - ptr[i]] (one load less per entry).
+// Row q of the plan's rows V, which is row i of the solve, columns [c0, c1). Contig: the plan is
+// contiguous, so entry k of row q has its value at val[vbase[q] + k]. Always inlined: a call per
+// row costs as much as a short row.
 template <bool Conj, bool Unit, dlayout L, bool Contig = false, class T, class I>
-inline void plan_row(const tri_plan<I>& P, const T* val, int64_t i, T alpha, const dense_rhs<T>& D,
-                     int64_t c0, int64_t c1, bool& bad) {
+[[gnu::always_inline]] inline void plan_row(const tri_rows<I>& V, const T* val, int64_t q, int64_t i,
+                                            T alpha, const dense_rhs<T>& D, int64_t c0, int64_t c1,
+                                            bool& bad) {
   T dinv(1);
   if constexpr (!Unit) {
-    const I dp = P.dpos[i];
+    const I dp = V.dpos[q];
     dinv = diag_inv(dp >= 0 ? conj_if(val[dp], Conj) : T(0), bad);
   }
-  const I kb = P.ptr[i], ke = P.ptr[i + 1];
-  const I* col = P.col.get();
-  const I* pos = P.pos.get();
-  const T* vrow = Contig && kb < ke ? val + (int64_t(pos[kb]) - kb) : val;
+  const I kb = V.ptr[q], ke = V.ptr[q + 1];
+  const I* col = V.col;
+  const I* pos = V.pos;
+  const T* vrow = Contig ? val + int64_t(V.vbase[q]) : val;
   auto v = [&](I k) { return conj_if(Contig ? vrow[k] : val[pos[k]], Conj); };
   if constexpr (L == dlayout::vec) {
     // Two partial sums; the row's latest dependency (stored last) joins at the end, so that a
@@ -92,19 +94,20 @@ inline void plan_row(const tri_plan<I>& P, const T* val, int64_t i, T alpha, con
 template <bool Conj, bool Unit, dlayout L, class T, class I>
 bool run_plan(const tri_plan<I>& P, const T* val, T alpha, const dense_rhs<T>& D, int nt) {
   int bad = 0;
+  const tri_rows<I> V = level_rows(P);
+  const I* row = P.row.get();
+  auto rows = [&]<bool Contig>(int64_t b, int64_t e, bool& bd) {
+    for (int64_t q = b; q < e; ++q) plan_row<Conj, Unit, L, Contig>(V, val, q, row[q], alpha, D, 0, D.ncols, bd);
+  };
 #pragma omp parallel num_threads(nt) reduction(| : bad)
   {
     const int t = omp_get_thread_num(), team = omp_get_num_threads();
     bool b = false;
     for (const plan_stage& s : P.stages) {
-      if (s.parallel) {
-        int64_t pb, pe;
-        split_by_work(P, s.begin, s.end, team, t, pb, pe);
-        for (int64_t q = pb; q < pe; ++q) plan_row<Conj, Unit, L>(P, val, P.row[q], alpha, D, 0, D.ncols, b);
-      } else if (t == 0) {
-        for (int64_t q = s.begin; q < s.end; ++q)
-          plan_row<Conj, Unit, L>(P, val, P.row[q], alpha, D, 0, D.ncols, b);
-      }
+      int64_t pb = s.begin, pe = t == 0 ? s.end : s.begin;
+      if (s.parallel) split_by_work(P, s.begin, s.end, team, t, pb, pe);
+      if (P.contiguous) rows.template operator()<true>(pb, pe, b);
+      else rows.template operator()<false>(pb, pe, b);
 #pragma omp barrier
     }
     bad |= int(b);
@@ -243,11 +246,12 @@ bool tri_solve_t(const solve_request<T, I>& r) {
   auto plan_rows = [&]<dlayout M>(const dense_rhs<T>& V, int64_t c0, int64_t c1, bool& bad) {
     const int64_t n = P->n;
     const T* val = r.rows.val;
+    const tri_rows<I> W = natural_rows(*P);
     auto walk = [&]<bool Contig>() {
       if (P->lower)
-        for (int64_t i = 0; i < n; ++i) plan_row<Conj, Unit, M, Contig>(*P, val, i, r.alpha, V, c0, c1, bad);
+        for (int64_t i = 0; i < n; ++i) plan_row<Conj, Unit, M, Contig>(W, val, i, i, r.alpha, V, c0, c1, bad);
       else
-        for (int64_t i = n; i-- > 0;) plan_row<Conj, Unit, M, Contig>(*P, val, i, r.alpha, V, c0, c1, bad);
+        for (int64_t i = n; i-- > 0;) plan_row<Conj, Unit, M, Contig>(W, val, i, i, r.alpha, V, c0, c1, bad);
     };
     if (P->contiguous) walk.template operator()<true>();
     else walk.template operator()<false>();
@@ -266,7 +270,10 @@ bool tri_solve_t(const solve_request<T, I>& r) {
   };
   const int64_t nc = D.ncols;
   const int nt = int(std::min<int64_t>(r.nt_columns, nc));
-  const bool levels = P && r.nt > 1 && P->worth_parallel;
+  // The columns of a column-major block lie far apart (reading all of them for each entry, in
+  // level order, was measured slow), so they are solved one by one: shared out over the team, or
+  // each by the level schedule when there are too few of them to go round.
+  const bool levels = P && r.nt > 1 && P->worth_parallel && (L != dlayout::col || 2 * nc <= r.nt);
   const bool columns = L != dlayout::vec && nt > 1;
   auto alone = [&] {
     bool bad = false;
@@ -274,7 +281,15 @@ bool tri_solve_t(const solve_request<T, I>& r) {
     return !bad;
   };
   auto team = [&] {
-    return levels ? run_plan<Conj, Unit, L>(*P, r.rows.val, r.alpha, D, r.nt) : column_parallel_t<L>(nc, nt, seq);
+    if (!levels) return column_parallel_t<L>(nc, nt, seq);
+    if constexpr (L != dlayout::col) {
+      return run_plan<Conj, Unit, L>(*P, r.rows.val, r.alpha, D, r.nt);
+    } else {
+      bool ok = true;
+      for (int64_t c = 0; c < nc; ++c)
+        ok &= run_plan<Conj, Unit, dlayout::vec>(*P, r.rows.val, r.alpha, {D.b + c * D.ldb, D.y + c * D.ldy, 0, 0, 1}, r.nt);
+      return ok;
+    }
   };
   if (!levels && !columns) return alone();
   if (!P) return team();

@@ -55,8 +55,9 @@ TYPED_TEST(SolveTrsm, MatchesKnownSolution) {
               }
 }
 
-// Large matrices: wide levels (level-set schedule with every column in each row) and a chain
-// (sequential rows; the columns shared out over the team).
+// Large matrices: wide levels (level-set schedule with every column in each row, or column by
+// column for a few columns of a column-major block) and a chain (sequential rows; the columns
+// shared out over the team).
 TEST(SolveTrsmLarge, WideLevelsAndChains) {
   using T = double;
   using I = int64_t;
@@ -76,8 +77,10 @@ TEST(SolveTrsmLarge, WideLevelsAndChains) {
             ASSERT_EQ((Api<T, I>::set_sm_hint)(s.h, op, d, layout, 40, 100), SPARSE_STATUS_SUCCESS);
             ASSERT_EQ((Api<T, I>::optimize)(s.h), SPARSE_STATUS_SUCCESS);
           }
-          check_trsm(*m, s, op, d, layout, 40, 1, 23);
-          check_trsm(*m, s, op, d, layout, 40, 1, 24);  // optimized: the other schedule
+          for (int64_t nc : {40, 2}) {
+            check_trsm(*m, s, op, d, layout, nc, 1, 23);
+            check_trsm(*m, s, op, d, layout, nc, 1, 24);  // optimized: the other schedule
+          }
         }
 }
 
