@@ -42,8 +42,9 @@ double cpu_seconds() {
 constexpr std::size_t wg = 256;
 
 // Each work-item sums 32 elements strided by the group size, then the group combines its partial
-// sums in local memory with a barrier per step; one atomic add per group gives the total.
-double group_reduce(sycl::queue& q, const double* x, std::size_t n, double* total) {
+// sums in local memory with a barrier per step; one atomic add per group gives the total. Without
+// `combine` the barrier steps are left out (the total is then wrong): the time of the sums alone.
+double group_reduce(sycl::queue& q, const double* x, std::size_t n, double* total, bool combine = true) {
   constexpr std::size_t per_item = 32;
   *total = 0.0;
   q.submit([&](sycl::handler& h) {
@@ -54,7 +55,7 @@ double group_reduce(sycl::queue& q, const double* x, std::size_t n, double* tota
        double s = 0.0;
        for (std::size_t k = 0; k < per_item; ++k) s += base[k * wg];
        part[l] = s;
-       for (std::size_t step = wg / 2; step > 0; step /= 2) {
+       for (std::size_t step = combine ? wg / 2 : 0; step > 0; step /= 2) {
          sycl::group_barrier(it.get_group());
          if (l < step) part[l] += part[l + step];
        }
@@ -113,9 +114,11 @@ int main(int argc, char** argv) {
       });
       double nd_sum = 0.0;
       const double t_red = best_of(7, [&] { nd_sum = group_reduce(q, x, n, total); });
+      const double t_sums = best_of(7, [&] { group_reduce(q, x, n, total, false); });
       red_ratio.push_back(t_red / t_omp);
-      std::printf("reduction of 2^26 doubles: nd_range %.2f ms, OpenMP %.2f ms, ratio %.2f (target < 3), |diff| %.3g\n",
-                  t_red * 1e3, t_omp * 1e3, t_red / t_omp, std::fabs(nd_sum - omp_sum) / omp_sum);
+      std::printf("reduction of 2^26 doubles: nd_range %.2f ms, OpenMP %.2f ms, ratio %.2f (target < 3), |diff| %.3g; "
+                  "the same kernel without its barrier steps %.2f ms\n",
+                  t_red * 1e3, t_omp * 1e3, t_red / t_omp, std::fabs(nd_sum - omp_sum) / omp_sum, t_sums * 1e3);
     }
     if (wanted("triad")) {
       // 2. No-barrier nd_range against parallel_for(range): a triad.

@@ -57,8 +57,8 @@ fiber_pool& pool() {
 }
 
 void entry(bctx::transfer_t t) {
-  fiber* self = static_cast<fiber_host*>(t.data)->starting;
-  resumed(t, self);
+  fiber* self = static_cast<fiber*>(t.data);
+  resumed(self);
   for (;;) switch_fiber(self, fiber_body(self), true);
 }
 
@@ -95,18 +95,19 @@ void make_chunk(fiber_host& h, fiber_pool& p) {
 #if !defined(__x86_64__)
 #error "the fiber switch is written for x86-64 (System V)"
 #endif
-// Saves the callee-saved registers below the return address on the current stack, switches to
-// the stack `to` and restores its registers; returns {previous context, data} there. Frame (from
-// the saved stack pointer): 0x00 control words (neither saved nor loaded), 0x08..0x30
-// r12 r13 r14 r15 rbx rbp, 0x38 return address (make_fcontext's entry trampoline for a new
-// context). `data` also stays in rsi, the second argument of a new context's entry function.
+// Saves the callee-saved registers below the return address on the current stack and the stack
+// pointer in *save (rdi), switches to the stack `to` (rsi) and restores its registers; returns
+// {previous context, data (rdx)} there. Frame (from the saved stack pointer): 0x00 control words
+// (neither saved nor loaded), 0x08..0x30 r12 r13 r14 r15 rbx rbp, 0x38 return address
+// (make_fcontext's entry trampoline for a new context, which passes rdi and rsi on to the
+// context's entry function: the previous context and `data`).
 asm(R"(
     .pushsection .text
-    .globl qs_nd_jump
-    .hidden qs_nd_jump
-    .type qs_nd_jump,@function
+    .globl qs_nd_switch
+    .hidden qs_nd_switch
+    .type qs_nd_switch,@function
     .align 16
-qs_nd_jump:
+qs_nd_switch:
     leaq  -0x38(%rsp), %rsp
     movq  %r12, 0x8(%rsp)
     movq  %r13, 0x10(%rsp)
@@ -114,8 +115,9 @@ qs_nd_jump:
     movq  %r15, 0x20(%rsp)
     movq  %rbx, 0x28(%rsp)
     movq  %rbp, 0x30(%rsp)
+    movq  %rsp, (%rdi)
     movq  %rsp, %rax
-    movq  %rdi, %rsp
+    movq  %rsi, %rsp
     movq  0x8(%rsp), %r12
     movq  0x10(%rsp), %r13
     movq  0x18(%rsp), %r14
@@ -123,10 +125,10 @@ qs_nd_jump:
     movq  0x28(%rsp), %rbx
     movq  0x30(%rsp), %rbp
     leaq  0x38(%rsp), %rsp
-    movq  %rsi, %rdx
+    movq  %rdx, %rsi
     movq  %rax, %rdi
     ret
-    .size qs_nd_jump, .-qs_nd_jump
+    .size qs_nd_switch, .-qs_nd_switch
     .popsection
 )");
 

@@ -41,9 +41,7 @@ T& per_thread() {
 struct fiber_host {
   fiber main;  // the thread's own stack
   std::vector<fiber*> idle;
-  fiber* prev = nullptr;  // the fiber the last switch came from
-  bool prev_done = false;
-  fiber* starting = nullptr;
+  fiber* prev = nullptr;  // under AddressSanitizer: the fiber the last switch came from
   void* tsan_shared = nullptr;  // TSan fiber of this thread's stacks that have none of their own
 
   fiber_host();
@@ -56,15 +54,18 @@ inline fiber* main_fiber() { return &per_thread<fiber_host>().main; }
 // An idle fiber for this thread (from its own, then the process-wide pool, else new).
 fiber* acquire_fiber();
 
-// Resumes the fcontext `to` like Boost.Context's jump_fcontext, with the same frame layout (so
-// contexts made by make_fcontext start through it) and two differences that halve the cost of a
-// barrier:
+// Saves the running context's registers on its stack and its stack pointer in `*save`, then
+// resumes the fcontext `to`, with Boost.Context's frame layout (so contexts made by make_fcontext
+// start through it: their entry function receives `data`). It differs from Boost's jump_fcontext
+// in three ways, which together more than halve the cost of a barrier:
 //  - it returns into the resumed context instead of jumping there. Every item suspends from the
 //    same call site, so the processor's return predictor, which a jump would leave one entry off,
 //    then predicts the resumed item's returns out of the switch and its callers;
 //  - it keeps the SSE and x87 control words: the fibers of a thread all run with the thread's
-//    floating-point environment, and reloading the control words stalls the pipeline.
-extern "C" boost::context::detail::transfer_t qs_nd_jump(boost::context::detail::fcontext_t to, void* data);
+//    floating-point environment, and reloading the control words stalls the pipeline;
+//  - it stores the suspended context itself, so the resumed side has no bookkeeping to do.
+extern "C" boost::context::detail::transfer_t qs_nd_switch(void** save, boost::context::detail::fcontext_t to,
+                                                           void* data);
 
 // Loads the top of a suspended fiber's stack into the cache ahead of a switch to it.
 [[gnu::always_inline]] inline void prefetch_stack(const fiber* f) {
@@ -76,11 +77,10 @@ extern "C" boost::context::detail::transfer_t qs_nd_jump(boost::context::detail:
 // switch to when it is done; never throws.
 fiber* fiber_body(fiber* self) noexcept;
 
-// Runs in the resumed context right after a switch; `t.data` is the host of the switching (and
-// now running) thread.
-[[gnu::always_inline]] inline void resumed(boost::context::detail::transfer_t t, fiber* self) {
-  fiber_host& h = *static_cast<fiber_host*>(t.data);
+// Runs in the resumed context right after a switch (sanitizer bookkeeping only).
+[[gnu::always_inline]] inline void resumed(fiber* self) {
 #if defined(QS_ASAN)
+  fiber_host& h = per_thread<fiber_host>();
   const void* bottom = nullptr;
   std::size_t size = 0;
   __sanitizer_finish_switch_fiber(self->asan_fake, &bottom, &size);
@@ -91,27 +91,22 @@ fiber* fiber_body(fiber* self) noexcept;
 #else
   (void)self;
 #endif
-  h.prev->ctx = t.fctx;
-  if (h.prev_done) {
-    h.prev_done = false;
-    h.idle.push_back(h.prev);
-  }
 }
 
-// Suspends `from` and resumes `to`; returns when `from` is resumed. With `from_done`, `from` goes
-// back to the pool once the switch is complete (it was running its last instructions).
+// Suspends `from` and resumes `to`; returns when `from` is resumed. With `from_done`, `from` is
+// running its last instructions and goes back to the thread's pool: nothing on this thread can
+// take it from there before the switch is complete.
 [[gnu::always_inline]] inline void switch_fiber(fiber* from, fiber* to, bool from_done) {
-  fiber_host& h = per_thread<fiber_host>();
-  h.prev = from;
-  h.prev_done = from_done;
-  h.starting = to;
 #if defined(QS_ASAN)
+  per_thread<fiber_host>().prev = from;
   __sanitizer_start_switch_fiber(&from->asan_fake, to->stack_lo, to->stack_size);
 #endif
 #if defined(QS_TSAN)
   if (to->tsan != from->tsan) __tsan_switch_to_fiber(to->tsan, 0);
 #endif
-  resumed(qs_nd_jump(to->ctx, &h), from);
+  if (from_done) per_thread<fiber_host>().idle.push_back(from);
+  qs_nd_switch(&from->ctx, to->ctx, to);
+  resumed(from);
 }
 
 }  // namespace detail::nd
