@@ -18,16 +18,21 @@ sparse_status_t check_mm(const sparse_matrix* A, int op, cpu_matrix_descr descr,
   return ok;
 }
 
-// The gather product; a column-major B of several columns is first packed row-major when the rows
-// of the matrix reach far apart (not banded), so that each entry reads one contiguous row of B
-// instead of one element from each of `ncol` columns.
+// The gather product. When the rows of the matrix reach far apart (not banded), consecutive entries
+// read rows of B far apart: a column-major B of several columns is first packed row-major, so that
+// each entry reads one contiguous row of B instead of one element from each of `ncol` columns, and
+// the rows of a B larger than the caches are fetched ahead of the entries.
 template <class T, class I>
 void gather_mm_packed(sparse_matrix& A, const Rows<T, I>& R, T alpha, const Dense<const T>& B, int64_t brows,
                       int64_t ncol, T beta, const Dense<T>& C, Filter f, bool conj, int nt) {
-  const ScatterPlan* P = B.cs != 1 && ncol > 1 ? scatter_plan_of<I>(A) : nullptr;
-  if (P && !P->narrow) {
-    if (owned<T> packed = alloc_array<T>(brows * ncol)) {
-      T* p = packed.get();
+  const bool large = brows * ncol * int64_t(sizeof(T)) > fetch_ahead_bytes;
+  const ScatterPlan* P = ncol > 1 && (B.cs != 1 || large) ? scatter_plan_of<I>(A) : nullptr;
+  const bool scattered = P && !P->narrow;
+  if (scattered && B.cs != 1) {
+    // the plan's kept scratch, within the budget: a fresh block per call costs a page fault per page
+    const int64_t n = brows * ncol;
+    ScatterScratch<T> packed(*P, n, double(n) * double(sizeof(T)) <= scratch_budget(A, sizeof(T)));
+    if (T* p = packed.get()) {
       constexpr int64_t tile = 16;
       on_team(nt, [&](int) {
 #pragma omp for schedule(static)
@@ -35,11 +40,11 @@ void gather_mm_packed(sparse_matrix& A, const Rows<T, I>& R, T alpha, const Dens
           for (int64_t c = 0; c < ncol; ++c)
             for (int64_t r = r0; r < std::min(brows, r0 + tile); ++r) p[r * ncol + c] = B.at(r, c);
       });
-      gather_mm(R, alpha, Dense<const T>{p, ncol, 1}, ncol, beta, C, f, conj, nt);
+      gather_mm(R, alpha, Dense<const T>{p, ncol, 1}, ncol, beta, C, f, conj, nt, large);
       return;
     }
   }
-  gather_mm(R, alpha, B, ncol, beta, C, f, conj, nt);
+  gather_mm(R, alpha, B, ncol, beta, C, f, conj, nt, scattered && large);
 }
 
 template <class T, class I>
@@ -54,17 +59,18 @@ sparse_status_t mm(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr, in
       for (int64_t r = 0; r < m; ++r) C.at(r, c) = beta == T(0) ? T(0) : beta * C.at(r, c);
     return ok;
   }
-  Team team;
-  const Filter f = filter_of(descr);
   // a unit of work is one entry of mv; an entry times four contiguous columns costs about as much
-  const int nt = team.threads_for((A.nnz + A.rows) * ((ncol + 3) / 4));
+  // (a small product runs on the caller's thread without joining the count of callers)
+  const Team team((A.nnz + A.rows) * ((ncol + 3) / 4));
+  const Filter f = filter_of(descr);
+  const int nt = team.threads();
   Rows<T, I> R;
   if (sparse_status_t s = rows_of(A, R); s != ok) return s;
   if (op == cpu_op_non_transpose) {
     gather_mm_packed(A, R, alpha, B, A.cols, ncol, beta, C, f, false, nt);
     return ok;
   }
-  const bool conj = op == cpu_op_conjugate_transpose;
+  const bool conj = is_complex_v<T> && op == cpu_op_conjugate_transpose;  // real values: op 12 is op 11
   {
     Rows<T, I> Tv;
     std::shared_lock<std::shared_mutex> hold;

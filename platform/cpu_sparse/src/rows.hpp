@@ -67,14 +67,15 @@ struct ScatterPlan : Derived {
   mutable size_t scratch_bytes = 0;
 };
 
-// n elements of scratch for one scatter product: the plan's kept buffer when no other call holds
-// it, else a block of this call's own. get() is null on allocation failure.
+// n elements of scratch for one product: the plan's kept buffer when no other call holds it and
+// `keep` allows keeping that much, else a block of this call's own. get() is null on allocation
+// failure.
 template <class T>
 class ScatterScratch {
  public:
-  ScatterScratch(const ScatterPlan& P, int64_t n) : P_(P) {
+  ScatterScratch(const ScatterPlan& P, int64_t n, bool keep = true) : P_(P) {
     const size_t bytes = size_t(std::max<int64_t>(n, 1)) * sizeof(T);
-    if (!P.scratch_busy.exchange(true, std::memory_order_acquire)) {
+    if (keep && !P.scratch_busy.exchange(true, std::memory_order_acquire)) {
       if (P.scratch_bytes < bytes) {
         P.scratch.reset();
         P.scratch = alloc_array<unsigned char>(int64_t(bytes));
@@ -104,16 +105,20 @@ class ScatterScratch {
   bool held_ = false;
 };
 
-// Whether op 11/12 products of A scatter into per-chunk buffers (else they use the transposed
-// structure): when the ranges overlap little, or the buffers take no more memory than the
-// matrix's own values and indices (at least 64 MiB may always be used).
-inline bool scatter_fits(const sparse_matrix& A, const ScatterPlan& P, size_t value_bytes, int64_t width) {
-  if (P.narrow) return true;
+// Bytes of scratch that products of A may use and the handle keep between calls: no more than
+// the matrix's own values and indices, though at least 64 MiB.
+inline double scratch_budget(const sparse_matrix& A, size_t value_bytes) {
   const double index_bytes = A.width == IndexWidth::i4 ? 4.0 : 8.0;
   const int64_t forced = hooks::scatter_budget();
-  const double budget = forced >= 0 ? double(forced)
-                                    : std::max(64.0 * 1024 * 1024, double(A.nnz) * (double(value_bytes) + index_bytes));
-  return double(P.total) * double(width) * double(value_bytes) <= budget;
+  return forced >= 0 ? double(forced)
+                     : std::max(64.0 * 1024 * 1024, double(A.nnz) * (double(value_bytes) + index_bytes));
+}
+
+// Whether op 11/12 products of A scatter into per-chunk buffers (else they use the transposed
+// structure): when the ranges overlap little, or the buffers fit the scratch budget.
+inline bool scatter_fits(const sparse_matrix& A, const ScatterPlan& P, size_t value_bytes, int64_t width) {
+  if (P.narrow) return true;
+  return double(P.total) * double(width) * double(value_bytes) <= scratch_budget(A, value_bytes);
 }
 
 // The view of the rows of A (CSR directly, COO through its row view, built on first use).

@@ -87,6 +87,36 @@ TYPED_TEST(CoreMm, LargeMatrices) {
     }
 }
 
+// Rows reaching all over a B larger than the caches, with enough entries for several chunks (the
+// kernels then fetch rows of B ahead of the entries): short and empty rows, so that the entries
+// looked ahead lie in later rows.
+TYPED_TEST(CoreMm, ScatteredWideOperands) {
+  using T = typename TypeParam::T;
+  using I = typename TypeParam::I;
+  csr_matrix<I, T> m;
+  m.rows = 8000;
+  m.cols = 70000;
+  std::mt19937_64 g(9);
+  m.row_ptr.push_back(0);
+  for (int64_t i = 0; i < m.rows; ++i) {
+    std::vector<I> cols;
+    for (int64_t k = 0; k < i % 20; ++k) cols.push_back(I(g() % uint64_t(m.cols)));
+    std::sort(cols.begin(), cols.end());
+    cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+    for (I j : cols) {
+      m.col.push_back(j);
+      m.val.push_back(value<T>(g));
+    }
+    m.row_ptr.push_back(I(m.col.size()));
+  }
+  for (Form f : {Form::csr4, Form::coo_shuffled}) {
+    SCOPED_TRACE(form_name(f));
+    Stored<T, I> s;
+    store(m, 1, f, s);
+    check_mm(m, s, {general()}, {16}, false);
+  }
+}
+
 TYPED_TEST(CoreMm, EmptyOperands) {
   using T = typename TypeParam::T;
   using I = typename TypeParam::I;
