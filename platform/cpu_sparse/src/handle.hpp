@@ -277,9 +277,20 @@ inline int64_t op_cols(const sparse_matrix& A, int op) { return op == cpu_op_non
 namespace hooks {
 // Id of a routine name (registered on first use; stable for the process).
 int routine_id(const char* name) noexcept;
-// Counts the call, records its arguments if recording is on, and returns the status forced on
-// this routine, or -1 to run normally.
-sparse_status_t enter(int id, std::initializer_list<int64_t> args) noexcept;
+inline constexpr int max_routines = 512;
+// Calls per routine id, and whether any status is forced or recording is on (hooks.cpp).
+extern std::atomic<int64_t> counts[max_routines];
+extern std::atomic<bool> armed;
+// Records the arguments if recording is on and returns the status forced on this routine, or -1
+// to run normally; called only while armed.
+sparse_status_t enter_armed(int id, std::initializer_list<int64_t> args) noexcept;
+// Counts the call; a forced status or recording is looked at only while armed, so that the usual
+// call costs one count and one load. The arguments are made only then.
+#define QS_HOOK_(id, ...)                                                                      \
+  (::quor::cpu::hooks::counts[id].fetch_add(1, std::memory_order_relaxed),                     \
+   __builtin_expect(::quor::cpu::hooks::armed.load(std::memory_order_acquire), 0)              \
+       ? ::quor::cpu::hooks::enter_armed(id, {__VA_ARGS__})                                    \
+       : sparse_status_t(-1))
 
 // The scatter budget a test set, or -1.
 int64_t scatter_budget() noexcept;
@@ -294,7 +305,7 @@ inline int64_t arg(cpu_matrix_descr d) { return int64_t(d.type) * 10000 + d.mode
 #define QS_ENTER(name, ...)                                                                    \
   do {                                                                                         \
     static const int qs_id_ = ::quor::cpu::hooks::routine_id(name);                            \
-    const sparse_status_t qs_forced_ = ::quor::cpu::hooks::enter(qs_id_, {QS_ARGS_(__VA_ARGS__)}); \
+    const sparse_status_t qs_forced_ = QS_HOOK_(qs_id_, QS_ARGS_(__VA_ARGS__));               \
     if (qs_forced_ >= 0) return qs_forced_;                                                    \
   } while (0)
 #define QS_A_(x) ::quor::cpu::hooks::arg(x)
@@ -325,8 +336,12 @@ class Team {
   Team() noexcept;
   // A team sized for `work` units (threads() == threads_for(work)): work below one thread's share
   // runs on the caller's thread alone and skips the count, which costs more than such a call.
-  explicit Team(int64_t work) noexcept;
-  ~Team();
+  explicit Team(int64_t work) noexcept {
+    if (work >= per_thread) join_for(work);  // else one thread: n_ stays 1
+  }
+  ~Team() {
+    if (joined_) leave();
+  }
   Team(const Team&) = delete;
   Team& operator=(const Team&) = delete;
   int threads() const { return n_; }
@@ -339,6 +354,8 @@ class Team {
 
  private:
   void join() noexcept;
+  void join_for(int64_t work) noexcept;
+  void leave() noexcept;
   int n_ = 1;
   bool joined_ = false;
 };

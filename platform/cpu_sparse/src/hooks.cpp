@@ -7,9 +7,11 @@
 #include <vector>
 
 namespace quor::cpu::hooks {
-namespace {
 
-constexpr int max_routines = 512;
+std::atomic<int64_t> counts[max_routines] = {};
+std::atomic<bool> armed{false};
+
+namespace {
 
 struct Call {
   int id;
@@ -19,14 +21,12 @@ struct Call {
 struct State {
   std::mutex m;  // guards everything but the atomics
   std::vector<std::string> names;
-  std::atomic<int64_t> counts[max_routines] = {};
   std::vector<std::pair<int, sparse_status_t>> forced;  // (routine, status)
   std::vector<Call> calls;
-  std::atomic<bool> slow{false};  // anything forced or recording on
   std::atomic<int64_t> malloc_failures{0};
   bool recording = false;
 
-  void update_slow() { slow.store(recording || !forced.empty(), std::memory_order_release); }
+  void update_armed() { armed.store(recording || !forced.empty(), std::memory_order_release); }
   int find(const char* name) {  // under m
     for (size_t i = 0; i < names.size(); ++i)
       if (names[i] == name) return int(i);
@@ -54,10 +54,8 @@ int routine_id(const char* name) noexcept {
   return s.find_or_add(name);
 }
 
-sparse_status_t enter(int id, std::initializer_list<int64_t> args) noexcept {
+sparse_status_t enter_armed(int id, std::initializer_list<int64_t> args) noexcept {
   State& s = state();
-  s.counts[id].fetch_add(1, std::memory_order_relaxed);
-  if (!s.slow.load(std::memory_order_acquire)) return -1;
   std::lock_guard g(s.m);
   if (s.recording) {
     try {
@@ -69,7 +67,7 @@ sparse_status_t enter(int id, std::initializer_list<int64_t> args) noexcept {
     if (s.forced[i].first == id) {
       sparse_status_t st = s.forced[i].second;
       s.forced.erase(s.forced.begin() + ptrdiff_t(i));
-      s.update_slow();
+      s.update_armed();
       return st;
     }
   }
@@ -98,12 +96,12 @@ extern "C" {
 void quor_test_reset(void) {
   auto& s = state();
   std::lock_guard g(s.m);
-  for (auto& c : s.counts) c.store(0, std::memory_order_relaxed);
+  for (auto& c : quor::cpu::hooks::counts) c.store(0, std::memory_order_relaxed);
   s.forced.clear();
   s.calls.clear();
   s.recording = false;
   s.malloc_failures.store(0);
-  s.update_slow();
+  s.update_armed();
   quor::cpu::hooks::budget.store(-1);
 }
 
@@ -124,7 +122,7 @@ void quor_test_force_status(const char* routine, sparse_status_t status) {
       return;
     }
   s.forced.emplace_back(id, status);
-  s.update_slow();
+  s.update_armed();
 }
 
 int64_t quor_test_call_count(const char* routine) {
@@ -132,14 +130,14 @@ int64_t quor_test_call_count(const char* routine) {
   auto& s = state();
   std::lock_guard g(s.m);
   int id = s.find(routine);
-  return id < 0 ? 0 : s.counts[id].load(std::memory_order_relaxed);
+  return id < 0 ? 0 : quor::cpu::hooks::counts[id].load(std::memory_order_relaxed);
 }
 
 void quor_test_record_args(int on) {
   auto& s = state();
   std::lock_guard g(s.m);
   s.recording = on != 0;
-  s.update_slow();
+  s.update_armed();
 }
 
 int quor_test_call_args(const char* routine, int64_t index, int64_t* args, int max_args) {

@@ -121,9 +121,25 @@ inline bool scatter_fits(const sparse_matrix& A, const ScatterPlan& P, size_t va
   return double(P.total) * double(width) * double(value_bytes) <= scratch_budget(A, value_bytes);
 }
 
-// The view of the rows of A (CSR directly, COO through its row view, built on first use).
+// The view of the rows of COO data A (its row view, built on first use).
 template <class T, class I>
-sparse_status_t rows_of(sparse_matrix& A, Rows<T, I>& out);
+sparse_status_t coo_rows_of(sparse_matrix& A, Rows<T, I>& out);
+// The view of the rows of A: CSR directly (inline: every product starts here), COO as above.
+template <class T, class I>
+inline sparse_status_t rows_of(sparse_matrix& A, Rows<T, I>& R) {
+  if (A.format != Format::csr) return coo_rows_of(A, R);
+  R.n = A.rows;
+  R.ncols = A.cols;
+  R.start = A.start<I>();
+  R.end = A.end<I>();
+  R.pbase = A.base;
+  R.idx = A.coli<I>();
+  R.ibase = A.base;
+  R.val = A.vals<T>();
+  R.perm = nullptr;
+  R.nnz = A.nnz;
+  return ok;
+}
 // The rows of the transposed matrix; built on first use. The values are still A's.
 template <class T, class I>
 sparse_status_t transposed_of(sparse_matrix& A, Rows<T, I>& out);

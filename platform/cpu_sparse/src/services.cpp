@@ -14,7 +14,7 @@ extern "C" {
 
 void* quor_serv_malloc(size_t bytes, int alignment) {
   static const int id = quor::cpu::hooks::routine_id("quor_serv_malloc");
-  if (quor::cpu::hooks::enter(id, {int64_t(bytes), alignment}) >= 0) return nullptr;
+  if (QS_HOOK_(id, int64_t(bytes), alignment) >= 0) return nullptr;
   if (quor::cpu::hooks::take_malloc_failure()) return nullptr;
   size_t align = alignment <= 0 ? 64 : size_t(alignment);
   if (align & (align - 1)) return nullptr;  // not a power of two

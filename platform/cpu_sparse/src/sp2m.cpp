@@ -67,25 +67,34 @@ sparse_status_t start_product(const Operand<T, I>& a, const Operand<T, I>& b, co
   h->base = base;
   h->rows = m;
   h->cols = b.R.ncols;
+  // A small product in one pass over the rows (the count pass costs as much as the product),
+  // written straight into C's arrays sized for every term: below the limit, index overflow
+  // cannot happen and the room left unused is small. The arrays share one block, as allocations
+  // cost more than the arithmetic of such a product.
+  constexpr int64_t once_limit = int64_t(1) << 15;
+  const int64_t terms = rc.work[m] - m;
+  if (full && rc.threads == 1 && rc.work[m] <= once_limit) {
+    auto round = [](int64_t bytes) { return (bytes + 63) & ~int64_t(63); };
+    const int64_t ptr_bytes = round((m + 1) * int64_t(sizeof(I)));
+    const int64_t col_bytes = round(terms * int64_t(sizeof(I)));
+    h->own_ptr = alloc_array<unsigned char>(ptr_bytes + col_bytes + terms * int64_t(sizeof(T)));
+    if (!h->own_ptr) return alloc_failed;
+    unsigned char* block = h->own_ptr.get();
+    I* ptr = reinterpret_cast<I*>(block);
+    I* c = reinterpret_cast<I*>(block + ptr_bytes);
+    T* v = reinterpret_cast<T*>(block + ptr_bytes + col_bytes);
+    h->rows_start = ptr;
+    h->rows_end = ptr + 1;
+    h->nnz = product_once(a.R, b.R, rc, I(base), ptr, c, v);
+    h->col_indx = c;
+    h->values = v;
+    out = h.release();
+    return ok;
+  }
   I* ptr = index_array<I>(h->own_ptr, m + 1);
   if (!ptr) return alloc_failed;
   h->rows_start = ptr;
   h->rows_end = ptr + 1;
-  // A small product in one pass over the rows (the count pass costs as much as the product),
-  // written straight into C's arrays sized for every term: below the limit, index overflow
-  // cannot happen and the room left unused is small.
-  constexpr int64_t once_limit = int64_t(1) << 15;
-  const int64_t terms = rc.work[m] - m;
-  if (full && rc.threads == 1 && rc.work[m] <= once_limit) {
-    I* c = index_array<I>(h->own_idx, terms);
-    h->own_val = alloc_array<unsigned char>(terms * int64_t(sizeof(T)));
-    if (!c || !h->own_val) return alloc_failed;
-    h->nnz = product_once(a.R, b.R, rc, I(base), ptr, c, reinterpret_cast<T*>(h->own_val.get()));
-    h->col_indx = c;
-    h->values = h->own_val.get();
-    out = h.release();
-    return ok;
-  }
   {
     std::vector<int64_t> cnt(static_cast<size_t>(m));
     product_count(a.R, b.R, rc, cnt.data());

@@ -213,6 +213,9 @@ template <class T, class I>
 int64_t product_once(const Rows<T, I>& A, const Rows<T, I>& B, const row_chunks& rc, I cbase,
                      I* cptr, I* col, T* val) {
   row_accum<T, I, true> acc(I(B.ncols));
+  int64_t most = 0;  // the list sized once for the longest row, not grown row after row
+  for (int64_t i = 0; i < A.n; ++i) most = std::max(most, rc.work[i + 1] - rc.work[i] - 1);
+  acc.list.resize(size_t(most) + 1);
   int64_t n = 0;
   cptr[0] = cbase;
   for (int64_t i = 0; i < A.n; ++i) {

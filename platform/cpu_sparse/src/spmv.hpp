@@ -23,35 +23,46 @@ void gather_rows(const Rows<T, I>& R, int64_t r0, int64_t r1, T alpha, const T* 
   const I* idx = R.idx;
   const T* val = R.val;
   const I* perm = R.perm;
-  const int ib = R.ibase;
   const bool unit = f.tri != Tri::none && f.unit;
-  const bool keep_y = beta != T(0);  // one test per call, not per row
-  for (int64_t i = r0; i < r1; ++i) {
-    const int64_t b = row_begin(R, i), e = row_end(R, i);
-    T s0{}, s1{};
-    if constexpr (W == Walk::pair) {
-      int64_t k = b;
-      for (; k + 2 <= e; k += 2) {
-        s0 += conj_if(val[k], C) * x[idx[k] - ib];
-        s1 += conj_if(val[k + 1], C) * x[idx[k + 1] - ib];
+  // beta == 0 or not, and zero-based or not: tested once per call, not per row or entry (short
+  // rows pay for every instruction around their few multiply-adds)
+  auto walk = [&](auto keep_y, auto zero_based) {
+    const int64_t pb = zero_based ? 0 : R.pbase;
+    const int ib = zero_based ? 0 : R.ibase;
+    for (int64_t i = r0; i < r1; ++i) {
+      const int64_t b = int64_t(R.start[i]) - pb, e = int64_t(R.end[i]) - pb;
+      T s0{}, s1{};
+      if constexpr (W == Walk::pair) {
+        int64_t k = b;
+        for (; k + 2 <= e; k += 2) {
+          s0 += conj_if(val[k], C) * x[idx[k] - ib];
+          s1 += conj_if(val[k + 1], C) * x[idx[k + 1] - ib];
+        }
+        if (k < e) s0 += conj_if(val[k], C) * x[idx[k] - ib];
+      } else if constexpr (W == Walk::plain) {
+        for (int64_t k = b; k < e; ++k) s0 += conj_if(val[k], C) * x[idx[k] - ib];
+      } else if constexpr (W == Walk::permuted) {
+        for (int64_t k = b; k < e; ++k) s0 += conj_if(val[perm[k]], C) * x[idx[k] - ib];
+      } else {
+        for (int64_t k = b; k < e; ++k) {
+          const int64_t j = idx[k] - ib;
+          const T v = conj_if(val[perm ? int64_t(perm[k]) : k], C);
+          if (f.keep(i, j)) s0 += v * x[j];
+        }
       }
-      if (k < e) s0 += conj_if(val[k], C) * x[idx[k] - ib];
-    } else if constexpr (W == Walk::plain) {
-      for (int64_t k = b; k < e; ++k) s0 += conj_if(val[k], C) * x[idx[k] - ib];
-    } else if constexpr (W == Walk::permuted) {
-      for (int64_t k = b; k < e; ++k) s0 += conj_if(val[perm[k]], C) * x[idx[k] - ib];
-    } else {
-      for (int64_t k = b; k < e; ++k) {
-        const int64_t j = idx[k] - ib;
-        const T v = conj_if(val[perm ? int64_t(perm[k]) : k], C);
-        if (f.keep(i, j)) s0 += v * x[j];
-      }
+      T sum = s0;
+      if constexpr (W == Walk::pair) sum += s1;
+      if (W == Walk::any && unit && i < R.ncols) sum += x[i];
+      if constexpr (decltype(keep_y)::value) y[i] = alpha * sum + beta * y[i];
+      else y[i] = alpha * sum;
     }
-    T sum = s0;
-    if constexpr (W == Walk::pair) sum += s1;
-    if (W == Walk::any && unit && i < R.ncols) sum += x[i];
-    y[i] = keep_y ? alpha * sum + beta * y[i] : alpha * sum;
-  }
+  };
+  auto based = [&](auto keep_y) {
+    if (R.pbase == 0 && R.ibase == 0) walk(keep_y, std::true_type{});
+    else walk(keep_y, std::false_type{});
+  };
+  if (beta != T(0)) based(std::true_type{});
+  else based(std::false_type{});
 }
 
 // y = alpha * M * x + beta * y over the rows of R, partitioned by non-zeros over the team. A
@@ -80,7 +91,7 @@ void gather_product(const Rows<T, I>& R, T alpha, const T* x, T beta, T* y, Filt
     else walk(std::false_type{});
   };
   const int nt = std::min(threads, max_team);
-  if (nt <= 1 && !omp_in_parallel()) {  // small products: no partition, no team
+  if (nt <= 1) {  // small products: no partition, no team (one part needs no worksharing)
     rows(0, R.n);
     return;
   }

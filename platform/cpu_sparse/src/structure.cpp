@@ -126,20 +126,11 @@ void split_rows(const Rows<T, I>& R, int parts, int64_t* split) {
 }
 
 template <class T, class I>
-sparse_status_t rows_of(sparse_matrix& A, Rows<T, I>& R) {
+sparse_status_t coo_rows_of(sparse_matrix& A, Rows<T, I>& R) {
   R.n = A.rows;
   R.ncols = A.cols;
   R.val = A.vals<T>();
   R.nnz = A.nnz;
-  if (A.format == Format::csr) {
-    R.start = A.start<I>();
-    R.end = A.end<I>();
-    R.pbase = A.base;
-    R.idx = A.coli<I>();
-    R.ibase = A.base;
-    R.perm = nullptr;
-    return ok;
-  }
   auto* v = lazy<RowView<I>>(A, A.row_view, [&] { return build_row_view<I>(A); });
   if (!v) return alloc_failed;
   R.start = v->ptr.get();
@@ -221,7 +212,7 @@ const ScatterPlan* scatter_plan_of(sparse_matrix& A) {
 }
 
 #define QS_STRUCT_INST(t, T, i, I)                                              \
-  template sparse_status_t rows_of<T, I>(sparse_matrix&, Rows<T, I>&);          \
+  template sparse_status_t coo_rows_of<T, I>(sparse_matrix&, Rows<T, I>&);      \
   template sparse_status_t transposed_of<T, I>(sparse_matrix&, Rows<T, I>&);    \
   template sparse_status_t preferred_transposed_of<T, I>(sparse_matrix&, Rows<T, I>&); \
   template void split_rows<T, I>(const Rows<T, I>&, int, int64_t*);

@@ -19,14 +19,11 @@ void Team::join() noexcept {
 
 Team::Team() noexcept { join(); }
 
-Team::Team(int64_t work) noexcept {
-  if (work < per_thread) return;  // one thread: n_ stays 1
+void Team::join_for(int64_t work) noexcept {
   join();
   n_ = threads_for(work);
 }
 
-Team::~Team() {
-  if (joined_) active_callers.fetch_sub(1, std::memory_order_relaxed);
-}
+void Team::leave() noexcept { active_callers.fetch_sub(1, std::memory_order_relaxed); }
 
 }  // namespace quor::cpu
