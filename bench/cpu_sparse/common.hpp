@@ -18,7 +18,7 @@ struct options {
   std::vector<std::string> peers;  // eigen, rsb, graphblas
   bool full = false;
   double max_nnz = 0;              // 0: the scale's own limits
-  double min_time = 0.03;          // seconds of repetitions per measurement
+  double min_time = 0.2;           // seconds of repetitions per measurement
   std::string matrices_dir;
   std::string snapshot;            // file for the report so far, rewritten after each matrix
   bool wants_op(const std::string& op) const;

@@ -73,7 +73,8 @@ options parse(int argc, char** argv) {
     else if (a == "--snapshot") o.snapshot = value();
     else usage(("unknown option " + a).c_str());
   }
-  if (o.min_time < 0) o.min_time = o.full ? 0.3 : 0.03;
+  // at least 0.2 s per measurement: shorter ones let one preempted thread decide a threaded ratio
+  if (o.min_time < 0) o.min_time = o.full ? 0.3 : 0.2;
   return o;
 }
 
