@@ -78,6 +78,9 @@ template <class T> inline T conj_if(T v, bool c) {
   else return v;
 }
 
+// Whether op conjugates values of type T: op 12 on complex values (on real ones it is op 11).
+template <class T> inline bool conjugates(int op) { return is_complex_v<T> && op == cpu_op_conjugate_transpose; }
+
 // ---- memory from the service allocator --------------------------------------------------------
 
 struct ServFree {

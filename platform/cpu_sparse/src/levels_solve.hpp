@@ -314,7 +314,7 @@ template <class T, class I> bool tri_solve(const solve_request<T, I>& r) {
       default: return tri_solve_t<C, U, dlayout::col>(r);
     }
   };
-  if (r.op == cpu_op_conjugate_transpose && is_complex_v<T>)
+  if (conjugates<T>(r.op))
     return r.unit ? by_layout.template operator()<true, true>() : by_layout.template operator()<true, false>();
   return r.unit ? by_layout.template operator()<false, true>() : by_layout.template operator()<false, false>();
 }

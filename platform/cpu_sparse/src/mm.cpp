@@ -70,7 +70,7 @@ sparse_status_t mm(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr, in
     gather_mm_packed(A, R, alpha, B, A.cols, ncol, beta, C, f, false, nt);
     return ok;
   }
-  const bool conj = is_complex_v<T> && op == cpu_op_conjugate_transpose;  // real values: op 12 is op 11
+  const bool conj = conjugates<T>(op);
   {
     Rows<T, I> Tv;
     std::shared_lock<std::shared_mutex> hold;

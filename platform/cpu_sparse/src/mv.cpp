@@ -32,7 +32,7 @@ sparse_status_t mv(int op, T alpha, sparse_matrix& A, cpu_matrix_descr descr, co
     gather_product(R, alpha, x, beta, y, f, false, nt);
     return ok;
   }
-  const bool conj = is_complex_v<T> && op == cpu_op_conjugate_transpose;
+  const bool conj = conjugates<T>(op);
   if (Rows<T, I> Tp; preferred_transposed_of(A, Tp) == ok) {
     gather_product(Tp, alpha, x, beta, y, f.flipped(), conj, nt);
     return ok;

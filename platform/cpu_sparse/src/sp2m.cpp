@@ -26,7 +26,7 @@ sparse_status_t make_operand(sparse_matrix& A, int op, bool values, const Team& 
   Rows<T, I>& R = o.R;
   if (sparse_status_t s = op == cpu_op_non_transpose ? rows_of(A, R) : transposed_of(A, R); s != ok)
     return s;
-  const bool conj = op == cpu_op_conjugate_transpose && is_complex_v<T>;
+  const bool conj = conjugates<T>(op);
   if (values && (R.perm || conj)) {
     // Views with a permutation (COO rows, transposed) are compact: positions [0, end of last row).
     const int64_t total = R.n > 0 ? row_end(R, R.n - 1) : 0;

@@ -87,7 +87,7 @@ void gather_product(const Rows<T, I>& R, T alpha, const T* x, T beta, T* y, Filt
         case Walk::any: gather_rows<T, I, Walk::any, C>(R, r0, r1, alpha, x, beta, y, f); break;
       }
     };
-    if (is_complex_v<T> && conj) walk(std::bool_constant<is_complex_v<T>>{});  // real: never conjugated
+    if (conj) walk(std::bool_constant<is_complex_v<T>>{});  // real values are never conjugated
     else walk(std::false_type{});
   };
   const int nt = std::min(threads, max_team);
@@ -96,7 +96,7 @@ void gather_product(const Rows<T, I>& R, T alpha, const T* x, T beta, T* y, Filt
     return;
   }
   constexpr int parts_per_thread = 8;  // measured: 4 to 8 parts per thread balance best
-  const bool streamed = nt > 1 && double(R.nnz) * double(sizeof(T) + sizeof(I)) > cached_bytes;
+  const bool streamed = double(R.nnz) * double(sizeof(T) + sizeof(I)) > cached_bytes;
   const int parts = streamed ? std::min(nt * parts_per_thread, max_team) : nt;
   int64_t split[max_team + 1];
   split_rows(R, parts, split);
@@ -117,7 +117,7 @@ template <class T, class I>
 void scatter_product(const Rows<T, I>& R, const ScatterPlan& P, T* buf, T alpha, const T* x, T beta,
                      T* y, Filter f, bool conj, int threads) {
   const int nt = std::max(1, std::min(threads, P.chunks));
-  const bool plain = f.tri == Tri::none && !R.perm && !(is_complex_v<T> && conj);
+  const bool plain = f.tri == Tri::none && !R.perm && !conj;
   const int64_t m = R.ncols;  // length of y
   const bool unit = f.tri != Tri::none && f.unit;
 #pragma omp parallel num_threads(nt)
